@@ -1,0 +1,150 @@
+#pragma once
+// Runs one selection session at a time: one frozen overlay window per display,
+// the user picks a window or drags an area, adjusts and annotates it, and the
+// session ends with exactly one SelectionOutcome.
+//
+// The capture flow owns one controller for the life of the process, sets the
+// configuration fields below before each session and awaits present(). The
+// one-shot fields (flags and presetSelection) are consumed by present(), so a
+// later session that is not configured again starts plain.
+#include "core/RegionStream.h"
+#include "editor/SelectionOutcome.h"
+
+#include <QCoro/QCoroTask>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRectF>
+#include <QScreen>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct AnnotationStyle;
+struct TemplateModel;
+struct WatermarkModel;
+enum class HotkeyAction;
+class KeyableOverlayWindow;
+class OverlayKeyboard;
+class SelectionModel;
+
+// One frozen display handed to a session.
+struct ScreenContext {
+    QPointer<QScreen> screen;
+    // The whole display at device pixels, top row first. Its width divided by
+    // the display's width in points is the session's scale for that display.
+    QImage image;
+};
+
+// What the scrolling capture needs to take over a selection.
+struct ScrollCaptureRequest {
+    QRectF region;               // the selection, overlay points of its display
+    QPointer<QScreen> screen;
+    // Opens the region stream; frames are delivered on `context`'s thread.
+    std::function<QCoro::Task<RegionStreamResult>(QObject *context, RegionFrameCallback onFrame)> startStream;
+    // Call exactly once: the stitched image, or none when the user cancelled.
+    std::function<void(std::optional<QImage>)> onComplete;
+};
+
+class SelectionOverlayController : public QObject {
+    Q_OBJECT
+public:
+    using ScreenContext = ::ScreenContext;
+
+    // How a selection is turned into an outcome.
+    enum class FinishKind { applyTemplate, applyWatermark, copy, complete, saveAs, pin, ai };
+
+    explicit SelectionOverlayController(QObject *parent = nullptr);
+    ~SelectionOverlayController() override;
+
+    // --- Configuration, set by the capture flow before each session --------
+    // Kept until replaced:
+    RegionStreamFactory regionStreamFactory;
+    QList<TemplateModel> templates;
+    QList<WatermarkModel> watermarks;
+    std::function<std::optional<TemplateModel>()> defaultTemplate;
+    std::function<std::optional<WatermarkModel>()> defaultWatermark;
+    // The user's letter for an action: a text (possibly empty: the user cleared
+    // it, so the action has no letter), or none (use the built-in letter).
+    std::function<std::optional<QString>(HotkeyAction)> selectionKeyResolver;
+    // One-shot, consumed by present():
+    bool autoEnterScroll = false;
+    bool autoAI = false;
+    std::optional<QRectF> presetSelection;   // overlay points of the first display
+    bool canvasMode = false;
+    bool recordMode = false;
+    bool windowPickMode = false;
+    bool colorPickMode = false;
+
+    // --- Hooks into the rest of the application ---------------------------
+    // The stored drawing style (none: no settings available: the session keeps
+    // the default style and stores nothing back).
+    std::function<std::optional<AnnotationStyle>()> storedStyle;
+    // Writes a changed style back into the settings (and persists them).
+    std::function<void(const AnnotationStyle &)> storeStyle;
+    // Shows a toast (text, icon symbol name, optional colour swatch).
+    std::function<void(const QString &text, const QString &icon, std::optional<QColor> swatch)> showToast;
+    // Starts a scrolling capture over the selection; the overlay is hidden by then.
+    std::function<void(ScrollCaptureRequest)> startScrollSession;
+
+    // --- Sessions ----------------------------------------------------------
+    // Shows one overlay window per context and resumes with the outcome.
+    // Answers cancelled at once when a session is running (or its windows are
+    // hidden by a scrolling capture) or the list is empty. Virtual so that
+    // capture-flow tests can stand in for the user.
+    virtual QCoro::Task<SelectionOutcome> present(QList<ScreenContext> contexts);
+    // The synchronous start; `completion` is called exactly once.
+    void present(QList<ScreenContext> contexts, std::function<void(SelectionOutcome)> completion);
+    // Ends the running session with `outcome` (style write-back, focus
+    // restore on cancel, teardown, then the completion).
+    void complete(SelectionOutcome outcome);
+    // Crops, draws the annotations and ends the session with the wrapped image.
+    void finish(FinishKind kind);
+    void applyTemplate(const TemplateModel &templ);
+    void applyWatermark(const WatermarkModel &watermark);
+    void startRecordingSelection();
+    void beginScrollCapture();
+    void scrollCaptureFinished(std::optional<QImage> image);
+    // Copies the colour of the frozen pixel at a global point ("#RRGGBB" or
+    // "rgb(r, g, b)") and ends the session; false (nothing done) off every display.
+    bool pickColor(bool asHex, QPoint globalPos);
+    bool pickColorAtMouse(bool asHex);
+
+    // --- State of the running session ------------------------------------
+    SelectionModel *model() const;
+    const QList<ScreenContext> &contexts() const { return m_contexts; }
+    const QList<KeyableOverlayWindow *> &windows() const { return m_windows; }
+    const QHash<QString, HotkeyAction> &selectionBindings() const { return m_selectionBindings; }
+    bool isScrolling() const { return m_scrolling; }
+    // The window of the active display, else the first one.
+    KeyableOverlayWindow *activeOverlayWindow() const;
+
+    // Harness hooks: select `rect` on a display and finish as a double-click would.
+    void debugFinish(QRectF rect);
+    void debugPin(QRectF rect);
+    void debugAIProcess(int screenIndex, QRectF rect);
+
+private:
+    void finishWith(FinishKind kind, std::shared_ptr<const TemplateModel> templ,
+                    std::shared_ptr<const WatermarkModel> watermark);
+    void installModelCallbacks();
+    void startScrollCapture();
+    void teardownWindows();
+
+    QList<ScreenContext> m_contexts;
+    QList<KeyableOverlayWindow *> m_windows;
+    std::unique_ptr<SelectionModel> m_model;
+    std::unique_ptr<OverlayKeyboard> m_keyboard;
+    QHash<QString, HotkeyAction> m_selectionBindings;
+    std::function<void(SelectionOutcome)> m_completion;
+    quint32 m_previousWindow = 0;   // X window that had the focus before the session
+    bool m_scrolling = false;
+
+    friend class OverlayKeyboard;
+};
