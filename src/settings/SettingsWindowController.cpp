@@ -1,0 +1,20 @@
+#include "settings/SettingsWindowController.h"
+
+SettingsWindowController::~SettingsWindowController()
+{
+    delete window.data();
+}
+
+void SettingsWindowController::show()
+{
+    if (!window) {
+        window = makeContent ? makeContent() : nullptr;
+        if (!window)
+            return;
+        // Closing only hides: the controller keeps its window for the next show().
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
