@@ -1,0 +1,52 @@
+#pragma once
+// The single short message window: a dark capsule with a symbol (or a colour
+// swatch) and a text, near the bottom of the screen under the mouse. A new
+// toast replaces the current one at once; each closes by itself after 1.6 s,
+// or 3.4 s for the error symbols. It never takes focus or input.
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QScreen;
+class QTimer;
+
+class ToastPresenter : public QObject {
+    Q_OBJECT
+public:
+    static ToastPresenter &shared();
+
+    // Symbols that make a toast an error toast (exact names).
+    static const QSet<QString> &errorIcons();
+    static bool isErrorIcon(const QString &icon) { return errorIcons().contains(icon); }
+    // 3400 ms for an error symbol, 1600 ms otherwise.
+    static int displayDurationMs(const QString &icon);
+
+    // Main thread only. Returns at once.
+    void show(const QString &text, const QString &icon, std::optional<QColor> swatch = std::nullopt);
+
+    // The toast on screen, if any (tests, the developer harness).
+    QWidget *window() const { return m_window.data(); }
+    // Where a toast of the given size goes: centred on the screen under the
+    // mouse (else the primary screen), its visible capsule 160 px above the
+    // bottom of the screen's full frame.
+    static QRect placement(const QSize &windowSize, QScreen *screen);
+    // The screen under the mouse pointer, else the primary screen.
+    static QScreen *screenUnderMouse();
+
+signals:
+    // A toast was shown / went away (tests, harness).
+    void shown(const QString &text, const QString &icon);
+    void dismissed();
+
+private:
+    ToastPresenter() = default;
+    void dismiss();
+
+    QPointer<QWidget> m_window;
+    QPointer<QTimer> m_dismissTimer;
+};
