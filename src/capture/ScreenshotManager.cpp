@@ -1,0 +1,678 @@
+#include "capture/ScreenshotManager.h"
+
+#include "capture/ScreenCapturePermission.h"
+#include "core/AppSettings.h"
+#include "core/Log.h"
+#include "core/SettingsManager.h"
+#include "core/ToastPresenter.h"
+#include "decor/TemplateModel.h"
+#include "decor/WatermarkModel.h"
+#include "platform/X11ScreenGrabber.h"
+#include "platform/XdgPaths.h"
+
+#if __has_include("capture/DelayedCaptureCountdown.h")
+#include "capture/DelayedCaptureCountdown.h"
+#define QUORVEL_HAVE_COUNTDOWN 1
+#endif
+#if __has_include("capture/EditorCanvas.h")
+#include "capture/EditorCanvas.h"
+#define QUORVEL_HAVE_EDITOR_CANVAS 1
+#endif
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoro/QCoroFuture>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
+
+namespace {
+
+const QString kRecordingRefusal = QStringLiteral("录制进行中 · 请先停止录制");
+const QString kErrorIcon = QStringLiteral("xmark.circle");
+
+// zlib level for PNG screenshots. Screens are large flat areas and text: level
+// 1 writes files a little larger than the default (6) in a fraction of the
+// time, which is what a capture-to-file path wants.
+constexpr int kPngCompressionLevel = 1;
+
+// Picking a free name and committing the file happen under one lock, so two
+// saves in the same second never pick the same name.
+std::mutex &nameMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+bool isOpaque(const QImage &image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32)
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((row[x] >> 24) != 0xFF)
+                return false;
+        }
+    }
+    return true;
+}
+
+QString writeError(const QString &path, const QString &reason)
+{
+    return QStringLiteral("无法写入“%1”（%2）").arg(path, reason);
+}
+
+// Encodes and writes atomically. With `pickFreeName` the name is made unique
+// in its folder first. Returns the written path or the user-facing reason.
+Expected<QString, QString> encodeAndWrite(const QImage &image, ImageFormat format, QString path, bool pickFreeName)
+{
+    auto bytes = ScreenshotManager::encodeImage(image, format);
+    if (!bytes)
+        return unexpected(bytes.error().userMessage());
+    std::lock_guard lock(nameMutex());
+    if (pickFreeName) {
+        const QFileInfo info(path);
+        path = ScreenshotManager::freeFilePath(info.absolutePath(), info.fileName());
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return unexpected(writeError(path, file.errorString()));
+    if (file.write(*bytes) != bytes->size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return unexpected(writeError(path, reason));
+    }
+    if (!file.commit())
+        return unexpected(writeError(path, file.errorString()));
+    return path;
+}
+
+} // namespace
+
+ScreenshotManager::ScreenshotManager(std::unique_ptr<CaptureEngine> engine, SettingsManager &settings,
+                                     std::unique_ptr<SelectionOverlayController> controller, QObject *parent)
+    : QObject(parent), m_engine(std::move(engine)), m_settings(settings), m_controller(std::move(controller))
+{
+    if (!m_controller)
+        m_controller = std::make_unique<SelectionOverlayController>();
+    beep = [] { QApplication::beep(); };
+    chooseSavePath = [](const QString &directory, const QString &suggestedName) {
+        return QFileDialog::getSaveFileName(nullptr, QString(), QDir(directory).filePath(suggestedName));
+    };
+#ifdef QUORVEL_HAVE_COUNTDOWN
+    runCountdown = [](int seconds, QScreen *screen, QString message) -> QCoro::Task<bool> {
+        DelayedCaptureCountdown countdown;
+        co_return co_await countdown.run(seconds, screen, message);
+    };
+#endif
+    screenUnderMouseProvider = [] {
+        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        return screen ? screen : QGuiApplication::primaryScreen();
+    };
+}
+
+ScreenshotManager::~ScreenshotManager() = default;
+
+// --- Permission ----------------------------------------------------------------
+
+bool ScreenshotManager::ensureScreenCapturePermission()
+{
+    return ScreenCapturePermission::ensure();
+}
+
+bool ScreenshotManager::showPermissionAlert()
+{
+    return ScreenCapturePermission::showAlert();
+}
+
+bool ScreenshotManager::resetScreenCapturePermission()
+{
+    return ScreenCapturePermission::reset();
+}
+
+// --- Screens -------------------------------------------------------------------
+
+QScreen *ScreenshotManager::screenUnderMouse() const
+{
+    return screenUnderMouseProvider ? screenUnderMouseProvider() : QGuiApplication::primaryScreen();
+}
+
+std::optional<quint32> ScreenshotManager::screenDisplayID(QScreen *screen)
+{
+    if (!screen || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    for (const platform::X11Display &d : platform::X11ScreenGrabber::shared().displays()) {
+        if (d.name == screen->name())
+            return d.id;
+    }
+    return std::nullopt;
+}
+
+double ScreenshotManager::renderScale()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return 2.0;
+    double scale = 0;
+    for (QScreen *s : screens)
+        scale = std::max(scale, s->devicePixelRatio());
+    return scale;
+}
+
+// --- Flows -----------------------------------------------------------------------
+
+bool ScreenshotManager::recordingGuard(bool silent)
+{
+    if (isRecordingActive && isRecordingActive()) {
+        if (!silent)
+            ToastPresenter::shared().show(kRecordingRefusal, QStringLiteral("record.circle"));
+        return false;
+    }
+    return true;
+}
+
+void ScreenshotManager::showError(const QString &text)
+{
+    ToastPresenter::shared().show(text, kErrorIcon);
+}
+
+QCoro::Task<void> ScreenshotManager::capture(CaptureMode mode, std::shared_ptr<const TemplateModel> templ,
+                                             std::shared_ptr<const WatermarkModel> watermark, bool autoAI)
+{
+    if (!ensureScreenCapturePermission())
+        co_return;
+    if (!recordingGuard(mode == CaptureMode::recording))
+        co_return;
+    CaptureOptions options;
+    switch (mode) {
+    case CaptureMode::area:
+        options.templ = std::move(templ);
+        options.watermark = std::move(watermark);
+        options.autoAI = autoAI;
+        break;
+    case CaptureMode::window:
+        options.windowPickMode = true;
+        break;
+    case CaptureMode::fullScreen:
+        co_await captureScreenImmediately(CaptureMode::fullScreen);
+        co_return;
+    case CaptureMode::scrolling:
+        options.autoEnterScroll = true;
+        break;
+    case CaptureMode::recording:
+        options.recordMode = true;
+        break;
+    }
+    co_await captureArea(std::move(options));
+}
+
+QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
+{
+    QList<ScreenContext> contexts = options.contexts;
+    if (contexts.isEmpty()) {
+        // Held weakly: a display may be unplugged while an earlier one is
+        // being captured.
+        QList<QPointer<QScreen>> screens;
+        for (QScreen *s : QGuiApplication::screens())
+            screens << QPointer<QScreen>(s);
+        for (const QPointer<QScreen> &screen : screens) {
+            if (!screen)
+                co_return false;
+            const auto result = co_await m_engine->captureFullScreen(screenDisplayID(screen));
+            if (!result) {
+                const QString message = result.error().userMessage();
+                qCCritical(lcCapture, "Area capture failed: %s", qUtf8Printable(message));
+                showError(message);
+                co_return false;
+            }
+            if (!screen)
+                co_return false;
+            contexts.append(ScreenContext{screen, result->image});
+        }
+    }
+    if (contexts.isEmpty())
+        co_return false;
+
+    SelectionOverlayController &c = *m_controller;
+    c.presetSelection = options.presetSelection;
+    c.canvasMode = options.presetSelection.has_value();
+    c.windowPickMode = options.windowPickMode;
+    c.recordMode = options.recordMode;
+    c.colorPickMode = options.colorPickMode;
+    c.regionStreamFactory = [this](QRectF rect, std::optional<quint32> displayId, QObject *context,
+                                   RegionFrameCallback onFrame) {
+        return m_engine->makeRegionStream(rect, displayId, context, std::move(onFrame));
+    };
+    c.selectionKeyResolver = [this](HotkeyAction action) { return m_settings.selectionKey(action); };
+    c.templates = quickTemplates ? quickTemplates() : QList<TemplateModel>{};
+    c.watermarks = quickWatermarks ? quickWatermarks() : QList<WatermarkModel>{};
+    c.defaultTemplate = quickDefaultTemplate;
+    c.defaultWatermark = quickDefaultWatermark;
+    c.autoEnterScroll = options.autoEnterScroll;
+    c.autoAI = options.autoAI;
+
+    SelectionOutcome outcome = co_await c.present(contexts);
+    co_return co_await handleSelectionOutcome(std::move(outcome), contexts, options.templ, options.watermark);
+}
+
+QCoro::Task<void> ScreenshotManager::captureScreenImmediately(CaptureMode mode)
+{
+    QScreen *screen = screenUnderMouse();
+    const std::optional<quint32> displayID = screen ? screenDisplayID(screen) : std::nullopt;
+    Expected<CaptureResult, CaptureError> result = unexpected(CaptureError::notImplemented(mode));
+    if (mode == CaptureMode::fullScreen)
+        result = co_await m_engine->captureFullScreen(displayID);
+    if (!result) {
+        const QString message = result.error().userMessage();
+        qCCritical(lcCapture, "Capture failed: %s", qUtf8Printable(message));
+        showError(message);
+        co_return;
+    }
+    qCInfo(lcCapture, "Captured %ldx%ld via %s", long(result->image.width()), long(result->image.height()),
+           qUtf8Printable(rawValue(mode)));
+    co_await saveAndFinish(std::move(result.value()), HistoryKind::plain);
+}
+
+QCoro::Task<void> ScreenshotManager::captureDelayed()
+{
+    if (!ensureScreenCapturePermission())
+        co_return;
+    if (!recordingGuard(false))
+        co_return;
+    QPointer<QScreen> screen = screenUnderMouse();
+    if (!screen)
+        co_return;
+    const int seconds = std::max(1, m_settings.settings().screenshot.delayedCaptureSeconds);
+    const bool ranOut = runCountdown ? co_await runCountdown(seconds, screen, QStringLiteral("秒后截取整屏")) : true;
+    if (!ranOut) {
+        qCInfo(lcCapture, "Delayed capture cancelled");
+        co_return;
+    }
+    if (!screen)
+        co_return;
+    const auto result = co_await m_engine->captureFullScreen(screenDisplayID(screen));
+    if (!result) {
+        const QString message = result.error().userMessage();
+        qCCritical(lcCapture, "Delayed capture failed: %s", qUtf8Printable(message));
+        showError(message);
+        co_return;
+    }
+    if (!screen)
+        co_return;
+    qCInfo(lcCapture, "Delayed capture %ldx%ld", long(result->image.width()), long(result->image.height()));
+    co_await openInEditor(result->image, screen);
+}
+
+QCoro::Task<void> ScreenshotManager::startRuler()
+{
+    if (!ensureScreenCapturePermission())
+        co_return;
+    if (!recordingGuard(false))
+        co_return;
+    QPointer<QScreen> screen = screenUnderMouse();
+    if (!screen)
+        co_return;
+    const auto result = co_await m_engine->captureFullScreen(screenDisplayID(screen));
+    if (!result) {
+        const QString message = result.error().userMessage();
+        qCCritical(lcCapture, "Ruler capture failed: %s", qUtf8Printable(message));
+        showError(message);
+        co_return;
+    }
+    if (screen && presentRuler)
+        presentRuler(result->image, screen);
+}
+
+QCoro::Task<void> ScreenshotManager::pickColor()
+{
+    if (!ensureScreenCapturePermission())
+        co_return;
+    if (!recordingGuard(false))
+        co_return;
+    CaptureOptions options;
+    options.colorPickMode = true;
+    co_await captureArea(std::move(options));
+}
+
+QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenArg)
+{
+#ifdef QUORVEL_HAVE_EDITOR_CANVAS
+    QPointer<QScreen> screen = screenArg;
+    QImage current = std::move(image);
+    while (screen) {
+        const std::optional<EditorCanvas> canvas = letterboxImage(current, screen);
+        if (!canvas)
+            co_return;
+        CaptureOptions options;
+        options.contexts = {ScreenContext{screen, canvas->canvas}};
+        options.presetSelection = canvas->imageRect;
+        if (!co_await captureArea(std::move(options)))
+            co_return;
+        // The user asked to turn the picture: reopen it a quarter turn on,
+        // without the annotations drawn so far.
+        const std::optional<QImage> turned = rotateImageClockwise(current);
+        if (!turned)
+            co_return;
+        current = *turned;
+    }
+#else
+    Q_UNUSED(image);
+    Q_UNUSED(screenArg);
+    co_return;
+#endif
+}
+
+QCoro::Task<void> ScreenshotManager::presentColorPick(QImage image)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        co_return;
+    CaptureOptions options;
+    options.contexts = {ScreenContext{screen, image}};
+    options.colorPickMode = true;
+    co_await captureArea(std::move(options));
+}
+
+QCoro::Task<void> ScreenshotManager::presentWindowPick(QImage image)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        co_return;
+    CaptureOptions options;
+    options.contexts = {ScreenContext{screen, image}};
+    options.windowPickMode = true;
+    co_await captureArea(std::move(options));
+}
+
+QCoro::Task<void> ScreenshotManager::presentAreaSelection(QImage image)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        co_return;
+    CaptureOptions options;
+    options.contexts = {ScreenContext{screen, image}};
+    co_await captureArea(std::move(options));
+}
+
+QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
+{
+#ifdef QUORVEL_HAVE_EDITOR_CANVAS
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        co_return;
+    const std::optional<EditorCanvas> canvas = letterboxImage(image, screen);
+    if (!canvas) {
+        fputs("DELAY8: letterbox failed\n", stderr);
+        co_return;
+    }
+    const QRectF r = canvas->imageRect;
+    fprintf(stderr, "DELAY8: canvas %dx%d rect=(%g, %g, %g, %g)\n", canvas->canvas.width(), canvas->canvas.height(),
+            r.x(), r.y(), r.width(), r.height());
+    CaptureOptions options;
+    options.contexts = {ScreenContext{screen, canvas->canvas}};
+    options.presetSelection = r;
+    co_await captureArea(std::move(options));
+#else
+    Q_UNUSED(image);
+    co_return;
+#endif
+}
+
+// --- Outcomes ------------------------------------------------------------------
+
+QImage ScreenshotManager::renderWithOptions(QImage image, const std::shared_ptr<const TemplateModel> &templ,
+                                            const std::shared_ptr<const WatermarkModel> &watermark) const
+{
+    const double scale = renderScale();
+    // The frame first, the watermark on the framed picture; a failed step
+    // keeps the picture as it was before it.
+    if (templ && renderTemplate) {
+        if (std::optional<QImage> framed = renderTemplate(image, *templ, scale))
+            image = std::move(*framed);
+    }
+    if (watermark && renderWatermark) {
+        if (std::optional<QImage> marked = renderWatermark(image, *watermark, scale))
+            image = std::move(*marked);
+    }
+    return image;
+}
+
+QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome outcome, QList<ScreenContext> contexts,
+                                                            std::shared_ptr<const TemplateModel> templ,
+                                                            std::shared_ptr<const WatermarkModel> watermark)
+{
+    const HistoryKind kind = templ ? HistoryKind::template_ : watermark ? HistoryKind::watermark : HistoryKind::plain;
+    using K = SelectionOutcome::Kind;
+    switch (outcome.kind) {
+    case K::copy: {
+        const QImage image = renderWithOptions(outcome.image, templ, watermark);
+        copyImageToPasteboard(image);
+        if (m_settings.settings().general.playSound && beep)
+            beep();
+        qCInfo(lcCapture, "Area capture copied %ldx%ld", long(image.width()), long(image.height()));
+        break;
+    }
+    case K::finish: {
+        QImage image = renderWithOptions(outcome.image, templ, watermark);
+        co_await saveAndFinish(CaptureResult{std::move(image), CaptureMode::area, QDateTime::currentDateTime()}, kind);
+        break;
+    }
+    case K::saveAs:
+        co_await saveAs(renderWithOptions(outcome.image, templ, watermark), kind);
+        break;
+    case K::applyTemplate: {
+        QImage image = outcome.image;
+        if (outcome.templ && renderTemplate) {
+            if (auto framed = renderTemplate(image, *outcome.templ, renderScale()))
+                image = std::move(*framed);
+        }
+        co_await saveAndFinish(CaptureResult{std::move(image), CaptureMode::area, QDateTime::currentDateTime()},
+                               HistoryKind::template_);
+        break;
+    }
+    case K::applyWatermark: {
+        QImage image = outcome.image;
+        if (outcome.watermark && renderWatermark) {
+            if (auto marked = renderWatermark(image, *outcome.watermark, renderScale()))
+                image = std::move(*marked);
+        }
+        co_await saveAndFinish(CaptureResult{std::move(image), CaptureMode::area, QDateTime::currentDateTime()},
+                               HistoryKind::watermark);
+        break;
+    }
+    case K::pin: {
+        // After the flow has returned, like the other hand-offs.
+        QTimer::singleShot(0, this, [this, image = outcome.image, frame = outcome.rect] {
+            if (pinImage)
+                pinImage(image, frame);
+        });
+        break;
+    }
+    case K::aiProcess:
+        QTimer::singleShot(0, this, [this, image = outcome.image] {
+            if (processAI)
+                processAI(image);
+        });
+        break;
+    case K::record: {
+        if (outcome.screenIndex < 0 || outcome.screenIndex >= contexts.size())
+            break;
+        QPointer<QScreen> screen = contexts.at(outcome.screenIndex).screen;
+        // The settings as they are now; later edits do not change this recording.
+        const RecordingSettings settings = m_settings.settings().recording;
+        const QRect region = outcome.rect.toAlignedRect();
+        QTimer::singleShot(0, this, [this, screen, region, settings] {
+            if (screen && startRecording)
+                startRecording(screen, region, settings);
+        });
+        break;
+    }
+    case K::cancelled:
+        qCInfo(lcCapture, "Area capture cancelled");
+        break;
+    case K::rotate:
+        co_return true;
+    }
+    co_return false;
+}
+
+// --- Output ----------------------------------------------------------------------
+
+void ScreenshotManager::copyImageToPasteboard(const QImage &image)
+{
+    // The app keeps running, so it keeps owning the clipboard contents.
+    QGuiApplication::clipboard()->setImage(image);
+}
+
+QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, HistoryKind kind)
+{
+    const bool playSound = m_settings.settings().general.playSound;
+    const bool autoCopy = m_settings.settings().general.autoCopyToClipboard;
+    ++m_pendingSaves;
+    if (autoCopy)
+        copyImageToPasteboard(result.image);
+    const QImage image = result.image;
+    const Expected<QString, QString> saved = co_await saveToFolder(std::move(result));
+    if (saved) {
+        const QString &path = saved.value();
+        if (recordHistory)
+            recordHistory(path, image, kind);
+        const QString folderName = QFileInfo(path).dir().dirName();
+        ToastPresenter::shared().show(QStringLiteral("已保存到 %1").arg(folderName), QStringLiteral("square.and.arrow.down"));
+        qCInfo(lcCapture, "Saved screenshot to %s", qUtf8Printable(path));
+    } else {
+        qCCritical(lcCapture, "Save failed: %s", qUtf8Printable(saved.error()));
+        showError(QStringLiteral("保存失败：%1").arg(saved.error()));
+    }
+    if (playSound && beep)
+        beep();
+    --m_pendingSaves;
+    emit saveFinished(saved ? saved.value() : saved.error(), saved.hasValue());
+}
+
+QCoro::Task<Expected<QString, QString>> ScreenshotManager::saveToFolder(CaptureResult result)
+{
+    const ImageFormat format = m_settings.settings().screenshot.defaultFormat;
+    const QString folder = XdgPaths::expandTilde(m_settings.settings().screenshot.saveDirectory);
+    const QString name = screenshotFileName(format, result.capturedAt);
+    // Encoding a 4K PNG takes longer than a frame: off the GUI thread.
+    co_return co_await QtConcurrent::run([image = std::move(result.image), format, folder, name]()
+                                             -> Expected<QString, QString> {
+        if (!QDir().mkpath(folder))
+            return unexpected(QStringLiteral("无法创建文件夹“%1”").arg(folder));
+        return encodeAndWrite(image, format, QDir(folder).filePath(name), true);
+    });
+}
+
+QCoro::Task<void> ScreenshotManager::saveAs(QImage image, HistoryKind kind)
+{
+    const ImageFormat settingsFormat = m_settings.settings().screenshot.defaultFormat;
+    const QString folder = XdgPaths::expandTilde(m_settings.settings().screenshot.saveDirectory);
+    QString path = chooseSavePath
+        ? chooseSavePath(folder, screenshotFileName(settingsFormat, QDateTime::currentDateTime()))
+        : QString();
+    if (path.isEmpty())
+        co_return;
+    // The extension the user typed decides the encoding when we know it;
+    // a name without one gets the settings' format and its extension.
+    ImageFormat format = settingsFormat;
+    if (const auto typed = formatForFileName(path))
+        format = *typed;
+    else if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + fileExtension(format);
+    const Expected<QString, QString> saved = co_await QtConcurrent::run(
+        [image, format, path] { return encodeAndWrite(image, format, path, false); });
+    if (saved) {
+        if (recordHistory)
+            recordHistory(saved.value(), image, kind);
+        if (m_settings.settings().general.playSound && beep)
+            beep();
+        qCInfo(lcCapture, "Saved (save-as) to %s", qUtf8Printable(saved.value()));
+    } else {
+        qCCritical(lcCapture, "Save-as failed: %s", qUtf8Printable(saved.error()));
+        showError(QStringLiteral("保存失败：%1").arg(saved.error()));
+    }
+    emit saveFinished(saved ? saved.value() : saved.error(), saved.hasValue());
+}
+
+QString ScreenshotManager::fileExtension(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::png: return QStringLiteral("png");
+    case ImageFormat::jpeg: return QStringLiteral("jpg");
+    case ImageFormat::tiff: return QStringLiteral("tiff");
+    }
+    return QStringLiteral("png");
+}
+
+QString ScreenshotManager::screenshotFileName(ImageFormat format, const QDateTime &date)
+{
+    return QStringLiteral("Quorvel ") + date.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")) + QLatin1Char('.')
+        + fileExtension(format);
+}
+
+std::optional<ImageFormat> ScreenshotManager::formatForFileName(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return ImageFormat::png;
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return ImageFormat::jpeg;
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff"))
+        return ImageFormat::tiff;
+    return std::nullopt;
+}
+
+QString ScreenshotManager::freeFilePath(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    QString candidate = dir.filePath(name);
+    if (!QFileInfo::exists(candidate))
+        return candidate;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix();
+    for (int n = 2;; ++n) {
+        candidate = dir.filePath(suffix.isEmpty() ? QStringLiteral("%1 %2").arg(base).arg(n)
+                                                  : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+Expected<QByteArray, CaptureError> ScreenshotManager::encodeImage(const QImage &image, ImageFormat format)
+{
+    if (image.isNull())
+        return unexpected(CaptureError::imageEncodingFailed());
+    QImage source = image;
+    // An opaque picture is written without an alpha channel (smaller, faster).
+    // Opaque premultiplied pixels are already valid RGB32 pixels: view the
+    // same memory as RGB32 instead of converting it.
+    if (source.hasAlphaChannel() && isOpaque(source)
+        && (source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32))
+        source = QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const char *type = format == ImageFormat::png ? "png" : format == ImageFormat::jpeg ? "jpeg" : "tiff";
+    QImageWriter writer(&buffer, type);
+    if (format == ImageFormat::png)
+        writer.setCompression(kPngCompressionLevel);
+    if (format == ImageFormat::jpeg && source.hasAlphaChannel())
+        source = source.convertToFormat(QImage::Format_RGB32);
+    if (!writer.write(source) || bytes.isEmpty())
+        return unexpected(CaptureError::imageEncodingFailed());
+    return bytes;
+}

@@ -1,0 +1,231 @@
+#include "ocr/TextRecognizer.h"
+
+#include "core/Log.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+
+#include <QCoro/QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
+
+namespace ocr {
+
+namespace {
+
+bool isHanOrKana(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x3040 && u <= 0x30FF)    // hiragana, katakana
+        || (u >= 0x3400 && u <= 0x4DBF)    // CJK extension A
+        || (u >= 0x4E00 && u <= 0x9FFF)    // CJK unified ideographs
+        || (u >= 0xF900 && u <= 0xFAFF)    // compatibility ideographs
+        || (u >= 0x3000 && u <= 0x303F)    // CJK punctuation
+        || (u >= 0xFF00 && u <= 0xFFEF);   // full-width forms
+}
+
+} // namespace
+
+QString TextRecognition::joinedText() const
+{
+    QStringList parts;
+    for (const RecognizedLine &line : lines) {
+        if (!line.text.isEmpty())
+            parts << line.text;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString TextRecognizer::tidyLine(const QString &line)
+{
+    const QString t = line.simplified();
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char(' ') && i > 0 && i + 1 < t.size() && isHanOrKana(t[i - 1]) && isHanOrKana(t[i + 1]))
+            continue;
+        out += t[i];
+    }
+    return out;
+}
+
+// Lives on the recognizer's thread and owns the engine.
+class TextRecognizer::Worker : public QObject {
+public:
+    std::atomic<bool> stopping{false};
+
+    TextRecognition run(const QImage &source)
+    {
+        TextRecognition result;
+        if (source.isNull() || source.width() < 2 || source.height() < 2) {
+            result.ok = true; // nothing to read is not a failure
+            return result;
+        }
+        if (!ensureEngine(&result.error))
+            return result;
+
+        QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
+        int factor = 1;
+        if (qint64(gray.width()) * gray.height() < upscaleBelowPixels) {
+            factor = 2;
+            gray = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        m_api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+        m_api->SetSourceResolution(96 * factor);
+
+        tesseract::ETEXT_DESC monitor;
+        monitor.cancel = [](void *self, int) { return static_cast<Worker *>(self)->stopping.load(); };
+        monitor.cancel_this = this;
+        if (m_api->Recognize(&monitor) != 0) {
+            result.error = QStringLiteral("recognition failed");
+            m_api->Clear();
+            return result;
+        }
+        std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
+        if (it) {
+            const auto level = tesseract::RIL_TEXTLINE;
+            do {
+                if (it->Empty(level))
+                    continue;
+                std::unique_ptr<char[]> text(it->GetUTF8Text(level));
+                if (!text)
+                    continue;
+                RecognizedLine line;
+                line.text = tidyLine(QString::fromUtf8(text.get()));
+                if (line.text.isEmpty())
+                    continue;
+                int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                it->BoundingBox(level, &x1, &y1, &x2, &y2);
+                line.box = QRect(QPoint(x1 / factor, y1 / factor), QPoint((x2 - 1) / factor, (y2 - 1) / factor));
+                line.confidence = it->Confidence(level);
+                result.lines << line;
+            } while (it->Next(level));
+        }
+        m_api->Clear();
+        result.ok = true;
+        return result;
+    }
+
+private:
+    bool ensureEngine(QString *error)
+    {
+        if (m_api)
+            return true;
+        if (m_initFailed) {
+            *error = m_initError;
+            return false;
+        }
+        auto api = std::make_unique<tesseract::TessBaseAPI>();
+        // nullptr: the distribution's tessdata folder.
+        if (api->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0) {
+            m_initFailed = true;
+            m_initError = QStringLiteral("Tesseract could not load %1").arg(QLatin1String(languages));
+            *error = m_initError;
+            return false;
+        }
+        api->SetVariable("preserve_interword_spaces", "1");
+        api->SetPageSegMode(tesseract::PSM_AUTO);
+        m_api = std::move(api);
+        return true;
+    }
+
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    bool m_initFailed = false;
+    QString m_initError;
+};
+
+TextRecognizer &TextRecognizer::shared()
+{
+    static TextRecognizer *instance = new TextRecognizer;
+    return *instance;
+}
+
+TextRecognizer::TextRecognizer()
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("quorvel-ocr"));
+    m_worker = new Worker;
+    m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start(QThread::LowPriority);
+    // Stop with the application: cancel the running page, finish the thread
+    // before Qt tears down, so no engine runs during static destruction.
+    if (auto *app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_worker->stopping = true;
+            m_thread->quit();
+            m_thread->wait();
+        });
+    }
+}
+
+TextRecognizer::~TextRecognizer()
+{
+    m_worker->stopping = true;
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+int TextRecognizer::pendingCount() const
+{
+    return m_pending.load();
+}
+
+void TextRecognizer::enqueue(std::function<void()> job)
+{
+    emit pendingCountChanged(++m_pending);
+    // Queued calls to one object run in the order they were posted.
+    QMetaObject::invokeMethod(m_worker, [this, job = std::move(job)] {
+        if (!m_worker->stopping)
+            job();
+        const int left = --m_pending;
+        QMetaObject::invokeMethod(this, [this, left] { emit pendingCountChanged(left); }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void TextRecognizer::recognize(const QImage &image, QObject *context, std::function<void(const TextRecognition &)> done)
+{
+    QPointer<QObject> target(context);
+    enqueue([this, image, target, done = std::move(done)] {
+        const TextRecognition result = m_worker->run(image);
+        if (target)
+            QMetaObject::invokeMethod(target.data(), [done, result] { done(result); }, Qt::QueuedConnection);
+    });
+}
+
+void TextRecognizer::recognizeFile(const QString &path, QObject *context,
+                                   std::function<void(const std::optional<TextRecognition> &)> done)
+{
+    QPointer<QObject> target(context);
+    enqueue([this, path, target, done = std::move(done)] {
+        std::optional<TextRecognition> result;
+        QImageReader reader(path);
+        reader.setAllocationLimit(imageAllocationLimitMB);
+        QImage image;
+        if (QFileInfo(path).isFile() && reader.read(&image) && !image.isNull())
+            result = m_worker->run(image);
+        if (target)
+            QMetaObject::invokeMethod(target.data(), [done, result] { done(result); }, Qt::QueuedConnection);
+    });
+}
+
+QCoro::Task<TextRecognition> TextRecognizer::recognizeAsync(QImage image)
+{
+    auto promise = std::make_shared<QPromise<TextRecognition>>();
+    QFuture<TextRecognition> future = promise->future();
+    promise->start();
+    recognize(image, this, [promise](const TextRecognition &result) {
+        promise->addResult(result);
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+} // namespace ocr

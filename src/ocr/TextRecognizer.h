@@ -1,0 +1,80 @@
+#pragma once
+// Text recognition with Tesseract for the capture history and the result
+// panel. One worker thread keeps one engine loaded (loading the five
+// languages costs about a second) and handles requests strictly one after
+// another, so a burst of captures never loads several engines at once.
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QThread>
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace ocr {
+
+struct RecognizedLine {
+    QString text;
+    QRect box;          // in the pixels of the image handed in
+    float confidence = 0; // 0..100
+};
+
+struct TextRecognition {
+    bool ok = false;     // false: the engine could not run (error says why)
+    QString error;
+    QList<RecognizedLine> lines; // in reading order
+
+    // The lines' texts joined by one space ("Hello" and "世界" -> "Hello 世界").
+    QString joinedText() const;
+};
+
+class TextRecognizer : public QObject {
+    Q_OBJECT
+public:
+    // Languages in priority order, as Tesseract expects them.
+    static constexpr const char *languages = "chi_sim+chi_tra+jpn+kor+eng";
+
+    static TextRecognizer &shared();
+    ~TextRecognizer() override;
+
+    // Queues the image; `done` runs later on `context`'s thread (dropped when
+    // the context is gone). Requests are served in order.
+    void recognize(const QImage &image, QObject *context, std::function<void(const TextRecognition &)> done);
+    // Opens the image file on the worker thread (with a decoding allocation
+    // limit that admits an 8K capture) and recognises it; nothing when the
+    // file is not a readable image.
+    void recognizeFile(const QString &path, QObject *context,
+                       std::function<void(const std::optional<TextRecognition> &)> done);
+    static constexpr int imageAllocationLimitMB = 512;
+    // The same, awaited from the GUI thread.
+    QCoro::Task<TextRecognition> recognizeAsync(QImage image);
+
+    // Tidies one line of Tesseract output: trims it and removes the spaces it
+    // puts between Chinese or Japanese characters ("世 界" -> "世界"); spaces
+    // around Latin words and Hangul word breaks stay.
+    static QString tidyLine(const QString &line);
+    // Images smaller than this many pixels are enlarged twice before
+    // recognition: small kana and traditional characters are misread at 1x.
+    static constexpr qint64 upscaleBelowPixels = 1'500'000;
+
+    // Requests queued or running; for tests and for progress display.
+    int pendingCount() const;
+
+signals:
+    void pendingCountChanged(int pending);
+
+private:
+    TextRecognizer();
+    class Worker;
+    QThread *m_thread = nullptr;
+    Worker *m_worker = nullptr;
+    void enqueue(std::function<void()> job);
+    std::atomic<int> m_pending{0};
+};
+
+} // namespace ocr
