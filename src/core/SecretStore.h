@@ -117,6 +117,10 @@ SecretStore &appSecretStore();
 // nullptr to go back to the real one.
 void setAppSecretStoreForTesting(std::shared_ptr<SecretStore> store);
 
+// Writes through `store`; on failure logs "Keychain write failed for <account>:
+// <error>" (category Settings) and returns false.
+bool storeSecret(SecretStore &store, const std::optional<QString> &secret, const QString &account);
+
 // The one write path of the settings code. Logs a failure
 // ("Keychain write failed for %s: %s") and reports whether the write held.
 bool storeAppSecret(const std::optional<QString> &secret, const QString &account);

@@ -31,10 +31,14 @@ public:
 
     // The toast on screen, if any (tests, the developer harness).
     QWidget *window() const { return m_window.data(); }
-    // Where a toast of the given size goes: centred on the screen under the
-    // mouse (else the primary screen), its visible capsule 160 px above the
-    // bottom of the screen's full frame.
-    static QRect placement(const QSize &windowSize, QScreen *screen);
+    // The window frame of a toast whose visible capsule has the given size and
+    // which keeps `margin` clear around it (room for the shadow): centred on
+    // the screen's full frame, the capsule's lower edge 160 px above the
+    // screen's bottom. With no screen, at the origin.
+    static QRect placement(const QSize &capsuleSize, int margin, QScreen *screen);
+    // The capsule's clear margin when windows can be translucent (compositor
+    // running); 0 for an opaque, shaped window.
+    static int marginForCurrentDesktop();
     // The screen under the mouse pointer, else the primary screen.
     static QScreen *screenUnderMouse();
 

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace SecretService {
+namespace Keyring {
 
 enum class Collection { defaultCollection, session };
 
@@ -53,4 +53,4 @@ Result<bool> clear(Collection collection, const QString &service, const QString 
 // The accounts of the service's items in the collection, sorted, each once.
 Result<QStringList> listAccounts(Collection collection, const QString &service, int timeoutMs = defaultTimeoutMs);
 
-} // namespace SecretService
+} // namespace Keyring
