@@ -144,6 +144,10 @@ public:
     static std::optional<ImageFormat> formatForFileName(const QString &fileName);
     // The encoded bytes, or imageEncodingFailed. Any thread.
     static Expected<QByteArray, CaptureError> encodeImage(const QImage &image, ImageFormat format);
+    // Encodes and writes atomically (any thread); with pickFreeName the name
+    // is first made unique in its folder. The written path, or why not.
+    static Expected<QString, QString> writeImage(const QImage &image, ImageFormat format, QString path,
+                                                 bool pickFreeName);
     // `name` in `folder`, or "<base> 2.<ext>", "<base> 3.<ext>", ... when taken.
     static QString freeFilePath(const QString &folder, const QString &name);
     // Largest device pixel ratio among the screens, 2.0 when there are none.
