@@ -1,0 +1,180 @@
+#include "DelayedCaptureCountdown.h"
+
+#include "platform/EscapeKeyGrab.h"
+
+#include <QCoro/QCoroTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+std::chrono::milliseconds g_step{1000};
+constexpr std::chrono::milliseconds afterHide{250};
+
+// The panel always uses the dark palette.
+const QColor surface(0x23, 0x25, 0x32);
+const QColor text(0xE9, 0xE9, 0xED);
+const QColor accent(0x91, 0x84, 0xD9);
+
+QColor withAlpha(QColor c, qreal a)
+{
+    c.setAlphaF(float(a));
+    return c;
+}
+
+} // namespace
+
+void CountdownState::setRemaining(int value)
+{
+    if (value == m_remaining)
+        return;
+    m_remaining = value;
+    emit changed();
+}
+
+CountdownView::CountdownView(CountdownState *state, const QString &message, std::function<void()> onCancel,
+                             QWidget *parent)
+    : QWidget(parent), m_state(state), m_message(message), m_onCancel(std::move(onCancel))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(state, &CountdownState::changed, this, qOverload<>(&QWidget::update));
+}
+
+void CountdownView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 10, 10);
+    p.fillPath(path, surface);
+    p.setPen(QPen(withAlpha(text, 0.16), 1));
+    p.drawPath(path);
+
+    QFont number = font();
+    number.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    number.setStyleHint(QFont::Monospace);
+    number.setPixelSize(56);
+    QFont messageFont = font();
+    messageFont.setPixelSize(13);
+    messageFont.setWeight(QFont::Normal);
+    QFont hintFont = messageFont;
+    hintFont.setPixelSize(11);
+
+    const QFontMetricsF nm(number), mm(messageFont), hm(hintFont);
+    const qreal spacing = 5.6;
+    const qreal total = nm.height() + spacing + mm.height() + spacing + hm.height();
+    qreal y = (height() - total) / 2;
+    const QString digits = m_state ? QString::number(m_state->remaining()) : QString();
+    p.setFont(number);
+    p.setPen(accent);
+    p.drawText(QRectF(0, y, width(), nm.height()), Qt::AlignHCenter | Qt::AlignVCenter, digits);
+    y += nm.height() + spacing;
+    p.setFont(messageFont);
+    p.setPen(text);
+    p.drawText(QRectF(0, y, width(), mm.height()), Qt::AlignHCenter | Qt::AlignVCenter, m_message);
+    y += mm.height() + spacing;
+    p.setFont(hintFont);
+    p.setPen(withAlpha(text, 0.55));
+    p.drawText(QRectF(0, y, width(), hm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+               QStringLiteral("点击或 Esc 取消"));
+}
+
+void CountdownView::mousePressEvent(QMouseEvent *event)
+{
+    // The whole rectangle, corners included, is the hit area.
+    if (event->button() == Qt::LeftButton && m_onCancel)
+        m_onCancel();
+    event->accept();
+}
+
+CountdownPanel::CountdownPanel(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                          | Qt::X11BypassWindowManagerHint)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QStringLiteral("quorvel.countdown"));
+}
+
+void CountdownPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (onCancel)
+            onCancel();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DelayedCaptureCountdown::setStepForTesting(std::chrono::milliseconds step)
+{
+    g_step = step;
+}
+
+DelayedCaptureCountdown::DelayedCaptureCountdown(QObject *parent) : QObject(parent) {}
+
+// The run's coroutine frame owns the panel and its state; they go when it ends.
+DelayedCaptureCountdown::~DelayedCaptureCountdown() = default;
+
+QCoro::Task<bool> DelayedCaptureCountdown::run(int seconds, QScreen *screenArg, QString message)
+{
+    m_cancelled = false;
+    QPointer<QScreen> screen(screenArg);
+    QPointer<DelayedCaptureCountdown> self(this);
+
+    auto state = std::make_unique<CountdownState>(seconds);
+    auto panel = std::make_unique<CountdownPanel>();
+    m_state = state.get();
+    m_panel = panel.get();
+    panel->onCancel = [self] {
+        if (self)
+            self->cancel();
+    };
+    auto *view = new CountdownView(state.get(), message, panel->onCancel, panel.get());
+    auto *layout = new QVBoxLayout(panel.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+
+    // The panel sits in the middle of the screen's full geometry.
+    if (screen)
+        panel->setScreen(screen);
+    const QRectF frame = screen ? QRectF(screen->geometry()) : QRectF(0, 0, 220, 168);
+    panel->setGeometry(qRound(frame.center().x() - 110), qRound(frame.center().y() - 84), 220, 168);
+
+    std::unique_ptr<EscapeKeyGrab> escape;
+    if (seconds > 0) {
+        panel->show();
+        panel->raise();
+        escape = std::make_unique<EscapeKeyGrab>();
+        QObject::connect(escape.get(), &EscapeKeyGrab::pressed, panel.get(), [self] {
+            if (self)
+                self->cancel();
+        });
+    }
+
+    for (int n = seconds; n >= 1; --n) {
+        state->setRemaining(n);
+        co_await QCoro::sleepFor(g_step);
+        if (!self || self->m_cancelled)
+            break;
+    }
+
+    escape.reset();
+    panel->hide();
+    panel.reset();
+    co_await QCoro::sleepFor(afterHide);
+    state.reset();
+    if (!self)
+        co_return false;
+    co_return !m_cancelled;
+}

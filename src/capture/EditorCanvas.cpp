@@ -1,0 +1,96 @@
+#include "EditorCanvas.h"
+
+#include <QColorSpace>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+// Guards floor() against products like 1920 × (1416 / 1920) = 1415.9999….
+qreal floorPoints(qreal v)
+{
+    return std::floor(v + 1e-9);
+}
+
+bool applicationIsDark()
+{
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128;
+}
+
+} // namespace
+
+std::optional<EditorCanvas> letterboxImage(const QImage &image, const QSizeF &screenSize, qreal scale, bool dark)
+{
+    using namespace editorcanvas;
+    if (image.isNull() || scale <= 0)
+        return std::nullopt;
+    const qreal W = screenSize.width();
+    const qreal H = screenSize.height();
+    const qreal iw = image.width();
+    const qreal ih = image.height();
+    const qreal wpt = iw / scale;
+    const qreal hpt = ih / scale;
+    const qreal availW = W - 2 * sideMargin;
+    const qreal availH = H - topBand - bottomBand;
+    const qreal fit = std::min({qreal(1), availH / hpt, availW / wpt});
+    if (!(fit > 0))
+        return std::nullopt;
+
+    const qreal k = scale / fit;
+    const qint64 canvasW = std::llround(W * k);
+    const qint64 canvasH = std::llround(H * k);
+    if (canvasW <= 0 || canvasH <= 0 || canvasW > 65535 || canvasH > 65535)
+        return std::nullopt;
+
+    const qreal width = floorPoints(wpt * fit);
+    const qreal height = floorPoints(hpt * fit);
+    const qreal x = (W - width) / 2;
+    const qreal y = (H - topBand - bottomBand - height) / 2 + topBand;
+
+    QImage canvas(int(canvasW), int(canvasH), QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return std::nullopt;
+    canvas.setColorSpace(QColorSpace::SRgb);
+    canvas.fill(dark ? QColor(0x16, 0x18, 0x26) : QColor(0xF5, 0xF5, 0xFA));
+
+    // Placed from the bottom-left corner in whole pixels, then flipped to Qt's
+    // top-left origin; the image keeps its own pixel size (no resampling).
+    const qint64 px = std::llround(x * k);
+    const qint64 pyFromBottom = std::llround((H - (y + height)) * k);
+    const qint64 pyFromTop = canvasH - pyFromBottom - image.height();
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(QRect(int(px), int(pyFromTop), image.width(), image.height()), image,
+                    QRect(0, 0, image.width(), image.height()));
+    }
+    canvas.setDevicePixelRatio(k);
+    return EditorCanvas{canvas, QRectF(x, y, width, height)};
+}
+
+std::optional<EditorCanvas> letterboxImage(const QImage &image, QScreen *screen)
+{
+    if (!screen)
+        return std::nullopt;
+    return letterboxImage(image, screen->geometry().size(), screen->devicePixelRatio(), applicationIsDark());
+}
+
+std::optional<QImage> rotateImageClockwise(const QImage &image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A quarter turn is an exact pixel permutation; no filtering happens.
+    QImage turned = source.transformed(QTransform().rotate(90), Qt::FastTransformation);
+    if (turned.isNull())
+        return std::nullopt;
+    turned.setColorSpace(QColorSpace::SRgb);
+    turned.setDevicePixelRatio(image.devicePixelRatio());
+    return turned;
+}

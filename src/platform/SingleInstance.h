@@ -1,0 +1,64 @@
+#pragma once
+// One Quorvel per user. The first process listens on a local socket in a
+// folder only the user can enter; later processes hand it their arguments
+// (links and files, in order) and exit. Peers of another user id are refused,
+// and a message is bounded in size, because any local program can connect.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Role {
+        primary,    // we listen; messages arrive through messageReceived
+        forwarded,  // another instance took our arguments; the caller exits 0
+        failed      // neither listening nor forwarding worked; the caller runs alone
+    };
+
+    // Largest message accepted (all strings together) and the most strings in one.
+    static constexpr qsizetype maxMessageBytes = 64 * 1024;
+    static constexpr int maxItems = 256;
+
+    explicit SingleInstance(const QString &name = QStringLiteral("quorvel"), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the primary instance or forwards `items` to the running one.
+    // With waitForFreeMs > 0 (a relaunch), a running instance is given that
+    // long to go away before we give up and forward instead.
+    Role start(const QStringList &items, int waitForFreeMs = 0);
+
+    // Stops listening and removes the socket, so a relaunched process can take over.
+    void stop();
+    bool isListening() const;
+
+    // The socket path: $XDG_RUNTIME_DIR/quorvel/<name>, else /tmp/quorvel-<uid>/<name>.
+    QString socketPath() const { return m_path; }
+
+    // The instance of this process that is listening, if any (used by the relaunch).
+    static SingleInstance *current();
+
+    // Client side, exposed for tests: sends items to the server at `path`;
+    // true when the server acknowledged them.
+    static bool send(const QString &path, const QStringList &items, int timeoutMs = 3000);
+
+    // Frame helpers, exposed for tests.
+    static QByteArray encode(const QStringList &items);
+    // Decodes one complete payload (without the length header); nothing when malformed.
+    static std::optional<QStringList> decodePayload(const QByteArray &payload);
+
+signals:
+    void messageReceived(const QStringList &items);
+
+private:
+    bool listen();
+    void onNewConnection();
+    void onReadyRead(QLocalSocket *socket);
+
+    QString m_path;
+    QLocalServer *m_server = nullptr;
+};

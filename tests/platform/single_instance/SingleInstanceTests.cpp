@@ -1,0 +1,215 @@
+// The single-instance socket (forwarding, bounds, stale sockets, the private
+// folder) and the relaunch (environment filter, a path with shell characters).
+#include "platform/Relaunch.h"
+#include "platform/SingleInstance.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", m_dir.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_oldRuntime); }
+
+    // The client blocks until the server answers, so it runs on another thread
+    // while this one spins the event loop for the server.
+    bool sendFromThread(const QString &path, const QStringList &items)
+    {
+        std::atomic<int> result{-1};
+        std::unique_ptr<QThread> thread(QThread::create([&] { result = SingleInstance::send(path, items) ? 1 : 0; }));
+        thread->start();
+        testsupport::waitUntil([&] { return thread->isFinished(); }, 8000);
+        thread->wait();
+        return result == 1;
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_oldRuntime;
+};
+
+} // namespace
+
+TEST(SingleInstanceFrames, RoundTripAndMalformedPayloads)
+{
+    const QList<QStringList> lists = {{}, {""}, {"quorvel://capture?mode=scroll", "/tmp/照片 1.png", ""}};
+    for (const QStringList &items : lists) {
+        const QByteArray frame = SingleInstance::encode(items);
+        const quint32 length = qFromBigEndian<quint32>(frame.constData());
+        EXPECT_EQ(frame.size(), 8 + qsizetype(length));
+        EXPECT_EQ(SingleInstance::decodePayload(frame.mid(4)), items);
+    }
+    QByteArray twoItemsClaimedThree(4, '\0');
+    qToBigEndian<quint32>(3, twoItemsClaimedThree.data());
+    EXPECT_FALSE(SingleInstance::decodePayload(twoItemsClaimedThree + "a\0b").has_value());
+    QByteArray tooMany(4, '\0');
+    qToBigEndian<quint32>(SingleInstance::maxItems + 1, tooMany.data());
+    EXPECT_FALSE(SingleInstance::decodePayload(tooMany).has_value());
+    EXPECT_FALSE(SingleInstance::decodePayload("ab").has_value());
+}
+
+TEST_F(SingleInstanceTest, SecondInstanceForwardsItsItemsInOrder)
+{
+    SingleInstance first(QStringLiteral("t1"));
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    const QString folder = QFileInfo(first.socketPath()).absolutePath();
+    EXPECT_EQ(folder, m_dir.path() + "/quorvel");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    QList<QStringList> received;
+    QObject::connect(&first, &SingleInstance::messageReceived, [&](const QStringList &items) { received.append(items); });
+    const QStringList items = {"quorvel://capture?mode=scroll&x-source=Notes", "/tmp/a b.png"};
+    std::atomic<int> role{-1};
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        SingleInstance other(QStringLiteral("t1"));
+        role = int(other.start(items));
+    }));
+    thread->start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thread->isFinished(); }, 8000));
+    thread->wait();
+    EXPECT_EQ(role, int(SingleInstance::Role::forwarded));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QStringList>{items});
+    EXPECT_TRUE(first.isListening());  // the second one did not take over
+}
+
+TEST_F(SingleInstanceTest, OversizedOrUnfinishedMessagesAreDropped)
+{
+    SingleInstance server(QStringLiteral("t2"));
+    ASSERT_EQ(server.start({}), SingleInstance::Role::primary);
+    int messages = 0;
+    QObject::connect(&server, &SingleInstance::messageReceived, [&] { ++messages; });
+
+    // Too large for the bound: the client cannot send it, and a raw header
+    // announcing it makes the server hang up.
+    const QStringList big = {QString(SingleInstance::maxMessageBytes + 1, QLatin1Char('x'))};
+    EXPECT_FALSE(sendFromThread(server.socketPath(), big));
+    QLocalSocket raw;
+    raw.connectToServer(server.socketPath());
+    ASSERT_TRUE(raw.waitForConnected(2000));
+    QByteArray header(8, '\0');
+    qToBigEndian<quint32>(100 * 1024 * 1024, header.data());
+    raw.write(header);
+    raw.flush();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return raw.state() == QLocalSocket::UnconnectedState; }, 3000));
+
+    // A normal message still gets through afterwards.
+    EXPECT_TRUE(sendFromThread(server.socketPath(), {"quorvel://capture"}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return messages == 1; }));
+}
+
+TEST_F(SingleInstanceTest, StaleSocketIsReplacedAndStopFreesThePath)
+{
+    // A socket file left by a crashed instance: nobody listens on it.
+    QDir().mkpath(m_dir.path() + "/quorvel");
+    {
+        QLocalServer dead;
+        ASSERT_TRUE(dead.listen(m_dir.path() + "/quorvel/t3"));
+        // Closing a QLocalServer removes its file; put a plain file in its place.
+    }
+    QFile stale(m_dir.path() + "/quorvel/t3");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    SingleInstance first(QStringLiteral("t3"));
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    EXPECT_EQ(SingleInstance::current(), &first);
+    first.stop();
+    EXPECT_EQ(SingleInstance::current(), nullptr);
+    SingleInstance next(QStringLiteral("t3"));
+    EXPECT_EQ(next.start({}), SingleInstance::Role::primary);
+}
+
+TEST_F(SingleInstanceTest, RefusesAFolderOpenToOthers)
+{
+    // Someone else's (or a too open) folder in place of ours is not used silently:
+    // we tighten a folder we own, and refuse a symlink.
+    const QString target = m_dir.path() + "/elsewhere";
+    QDir().mkpath(target);
+    ASSERT_TRUE(QFile::link(target, m_dir.path() + "/quorvel"));
+    SingleInstance linked(QStringLiteral("t4"));
+    EXPECT_EQ(linked.start({}), SingleInstance::Role::failed);
+    ASSERT_EQ(::unlink(QFile::encodeName(m_dir.path() + "/quorvel").constData()), 0);
+
+    QDir().mkpath(m_dir.path() + "/quorvel");
+    ::chmod(QFile::encodeName(m_dir.path() + "/quorvel").constData(), 0777);
+    SingleInstance open(QStringLiteral("t4"));
+    EXPECT_EQ(open.start({}), SingleInstance::Role::primary);
+    struct stat st {};
+    ::stat(QFile::encodeName(m_dir.path() + "/quorvel").constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Relaunch, EnvironmentLosesOnlyQuorvelVariables)
+{
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("QUORVEL_FORCE_ONBOARDING", "permission");
+    env.insert("QUORVEL_", "x");
+    env.insert("quorvel_lower", "kept");
+    env.insert("Quorvel_Mixed", "kept");
+    env.insert("MY_QUORVEL_THING", "kept");
+    const QProcessEnvironment out = relaunch::withoutQuorvelVariables(env);
+    QStringList keys = out.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"MY_QUORVEL_THING", "PATH", "Quorvel_Mixed", "quorvel_lower"}));
+    EXPECT_EQ(out.value("PATH"), "/usr/bin:/bin");
+}
+
+TEST(Relaunch, StartsANewInstanceFromAFolderWithShellCharacters)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/it's \"$HOME\" `x`; $(touch pwned)";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + "/probe";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RELAUNCH_PROBE), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString out = dir.path() + "/out.txt";
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", dir.path());
+    env.insert("PROBE_OUT", out);
+    env.insert("QUORVEL_FORCE_ONBOARDING", "permission");
+    env.insert("quorvel_lower", "kept");
+    first.setProcessEnvironment(env);
+    first.setWorkingDirectory(folder);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(out).size() > 0; }, 10000));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], QFileInfo(program).canonicalFilePath());
+    EXPECT_EQ(lines[1], "force=");
+    EXPECT_EQ(lines[2], "lower=kept");
+    EXPECT_EQ(lines[3], "path=" + env.value("PATH"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/pwned"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/pwned"));
+}
