@@ -1,16 +1,17 @@
 #include "editor/AnnotationPalette.h"
 
+#include "ui/Theme.h"
+
 #include <algorithm>
 
-namespace {
-const QColor kAnnotationColors[] = {
-    QColor(224, 90, 90), QColor(224, 185, 90), QColor(111, 191, 139), QColor(145, 132, 217), QColor(233, 233, 237),
-};
-} // namespace
+QColor annotationColor(qint64 index)
+{
+    return Theme::annotationColor(int(std::clamp<qint64>(index, 0, AnnotationStyle::paletteSize - 1)));
+}
 
-QColor annotationColor(qint64 index) { return kAnnotationColors[std::clamp<qint64>(index, 0, 4)]; }
-
-QColor annotationBackdrop() { return QColor(0x16, 0x18, 0x26); }
+// The output is rendered with the overlay's dark appearance, so the saved
+// image shows the plate and badge numbers the user saw.
+QColor annotationBackdrop() { return Theme::background.resolve(Appearance::dark); }
 
 QColor contrastColor(const AnnotationStyle &style)
 {

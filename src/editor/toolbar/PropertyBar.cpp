@@ -4,6 +4,7 @@
 #include "editor/toolbar/ChipFormat.h"
 #include "editor/toolbar/PropertyChips.h"
 #include "editor/toolbar/ToolbarSession.h"
+#include "ui/Theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -14,8 +15,6 @@
 
 namespace {
 
-const QColor kSwatchColors[] = {QColor(224, 90, 90), QColor(224, 185, 90), QColor(111, 191, 139),
-                                QColor(145, 132, 217), QColor(233, 233, 237)};
 
 class Separator : public QWidget {
 public:
@@ -76,7 +75,7 @@ void ColorSwatchRow::paintEvent(QPaintEvent *)
         const QRectF r = swatchRect(i);
         if (i == current)
             BarStyle::strokeInside(p, r, 7, BarStyle::accent(), 1.5);
-        BarStyle::fillRounded(p, QRectF(r.center().x() - 9, r.center().y() - 9, 18, 18), 5, kSwatchColors[i]);
+        BarStyle::fillRounded(p, QRectF(r.center().x() - 9, r.center().y() - 9, 18, 18), 5, Theme::annotationColor(i));
     }
 }
 
