@@ -1,0 +1,209 @@
+#include "QuickStartWindow.h"
+
+#include "core/UserDefaults.h"
+#include "ui/Theme.h"
+#include "ui/ThemeButton.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int pageWidth = 440;
+
+void setColor(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+
+class ShortcutsBox : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 8, 8);
+        QColor fill = Theme::text.resolve(this);
+        fill.setAlphaF(0.05f);
+        p.fillPath(path, fill);
+    }
+};
+
+// A key shown as a small raised cap.
+class KeyCapLabel : public QLabel
+{
+public:
+    KeyCapLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setFont(Theme::font(12, Theme::weightMedium));
+        setAlignment(Qt::AlignCenter);
+        setContentsMargins(8, 3, 8, 3);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r = QRectF(contentsRect().adjusted(-8, -3, 8, 3)).adjusted(0.5, 0.5, -0.5, -0.5);
+        path.addRoundedRect(r, 5, 5);
+        p.fillPath(path, Theme::surface.resolve(this));
+        p.setPen(QPen(Theme::text16.resolve(this), 1));
+        p.drawPath(path);
+        p.end();
+        QLabel::paintEvent(e);
+    }
+};
+
+QString keyText(HotkeyAction action, const Hotkey &builtIn)
+{
+    QuickStartWindow &owner = QuickStartWindow::shared();
+    if (owner.hotkeyFor) {
+        if (const auto key = owner.hotkeyFor(action))
+            return key->displayString();
+    }
+    return builtIn.displayParts().join(QString());
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> quickStartShortcutRows()
+{
+    return {
+        {keyText(HotkeyAction::capture, Hotkey{0, Hotkey::controlKey | Hotkey::cmdKey}),
+         QStringLiteral("区域截图 · 悬停自动拾取窗口")},
+        {QStringLiteral("R / H"), QStringLiteral("截图中取色 · RGB / 十六进制")},
+        {keyText(HotkeyAction::captureWithAI, Hotkey{2, Hotkey::controlKey | Hotkey::shiftKey | Hotkey::cmdKey}),
+         QStringLiteral("OCR 识图 · 翻译")},
+        {keyText(HotkeyAction::translateSelection, Hotkey{2, Hotkey::optionKey}), QStringLiteral("任意应用划词翻译")},
+        {keyText(HotkeyAction::colorPicker, Hotkey{7, Hotkey::shiftKey | Hotkey::cmdKey}),
+         QStringLiteral("屏幕放大镜取色")},
+    };
+}
+
+QuickStartView::QuickStartView(std::function<void(bool)> onClose, QWidget *parent)
+    : OnboardingPage(pageWidth, parent), m_onClose(std::move(onClose))
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(28, 30, 28, 24);
+    v->setSpacing(16);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull()) {
+        auto *image = new QLabel(this);
+        image->setPixmap(icon.pixmap(72, 72));
+        image->setFixedSize(72, 72);
+        v->addWidget(image, 0, Qt::AlignHCenter);
+    }
+    QLabel *title = makeText(QStringLiteral("快速上手"), 20, QFont::DemiBold, this);
+    title->setAlignment(Qt::AlignHCenter);
+    v->addWidget(title);
+    QLabel *intro = makeText(QStringLiteral("Quorvel 已常驻系统托盘，这些默认快捷键开箱即用："), 13,
+                             Theme::weightRegular, this);
+    intro->setAlignment(Qt::AlignHCenter);
+    setColor(intro, Theme::text55.resolve(this));
+    v->addWidget(intro);
+
+    auto *box = new ShortcutsBox(this);
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(14, 14, 14, 14);
+    rows->setSpacing(10);
+    for (const auto &[key, description] : quickStartShortcutRows()) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto *slot = new QWidget(box);
+        slot->setFixedWidth(84);
+        auto *slotLayout = new QHBoxLayout(slot);
+        slotLayout->setContentsMargins(0, 0, 0, 0);
+        slotLayout->addWidget(new KeyCapLabel(key, slot), 0, Qt::AlignCenter);
+        row->addWidget(slot);
+        QLabel *text = makeText(description, 13, Theme::weightRegular, box);
+        text->setObjectName(QStringLiteral("shortcutDescription"));
+        row->addWidget(text, 1);
+        rows->addLayout(row);
+    }
+    v->addWidget(box);
+
+    QLabel *footer = makeText(QStringLiteral("全部快捷键可在 设置 › 快捷键 中自定义"), 11, Theme::weightRegular, this);
+    footer->setAlignment(Qt::AlignHCenter);
+    setColor(footer, Theme::text55.resolve(this));
+    v->addWidget(footer);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch();
+    m_start = new ThemeButton(QStringLiteral("开始使用"), QString(), ThemeButton::Kind::secondary, 14, this);
+    m_try = new ThemeButton(QStringLiteral("截一张试试"), QString(), ThemeButton::Kind::primary, 14, this);
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_try);
+    buttons->addStretch();
+    v->addLayout(buttons);
+    connect(m_start, &ThemeButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose(false);
+    });
+    connect(m_try, &ThemeButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose(true);
+    });
+    m_try->setFocus();
+}
+
+void QuickStartView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_try->click();
+        return;
+    }
+    OnboardingPage::keyPressEvent(event);
+}
+
+QuickStartWindow &QuickStartWindow::shared()
+{
+    static QuickStartWindow instance;
+    return instance;
+}
+
+void QuickStartWindow::show(bool markSeen)
+{
+    if (isOpen())
+        return;
+    if (markSeen)
+        UserDefaults::standard().setBool(UserDefaults::quickstartSeenKey, true);
+    QPointer<QuickStartWindow> self(this);
+    auto *view = new QuickStartView([self](bool tryCapture) {
+        if (self)
+            self->close(tryCapture);
+    });
+    m_view = view;
+    view->onSizeChange = [self](QSize size) {
+        if (self)
+            self->fitWindow(size, false, true);
+    };
+    present(view);
+}
+
+void QuickStartWindow::close(bool tryCapture)
+{
+    closeWindow();
+    if (tryCapture && runTryItCapture) {
+        // The window is gone before the capture freezes the screens.
+        QTimer::singleShot(0, this, [this] {
+            if (runTryItCapture)
+                runTryItCapture();
+        });
+    }
+}
