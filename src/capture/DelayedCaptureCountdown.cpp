@@ -1,6 +1,7 @@
 #include "DelayedCaptureCountdown.h"
 
 #include "platform/EscapeKeyGrab.h"
+#include "ui/Theme.h"
 
 #include <QCoro/QCoroTimer>
 #include <QGuiApplication>
@@ -18,15 +19,10 @@ namespace {
 std::chrono::milliseconds g_step{1000};
 constexpr std::chrono::milliseconds afterHide{250};
 
-// The panel always uses the dark palette.
-const QColor surface(0x23, 0x25, 0x32);
-const QColor text(0xE9, 0xE9, 0xED);
-const QColor accent(0x91, 0x84, 0xD9);
-
-QColor withAlpha(QColor c, qreal a)
+// The panel always draws with the dark values of the palette.
+QColor dark(const ThemeColor &c)
 {
-    c.setAlphaF(float(a));
-    return c;
+    return c.resolve(Appearance::dark);
 }
 
 } // namespace
@@ -54,19 +50,15 @@ void CountdownView::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, 10, 10);
-    p.fillPath(path, surface);
-    p.setPen(QPen(withAlpha(text, 0.16), 1));
+    p.fillPath(path, dark(Theme::surface));
+    p.setPen(QPen(dark(Theme::text16), 1));
     p.drawPath(path);
 
-    QFont number = font();
+    QFont number = Theme::font(56);
     number.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
     number.setStyleHint(QFont::Monospace);
-    number.setPixelSize(56);
-    QFont messageFont = font();
-    messageFont.setPixelSize(13);
-    messageFont.setWeight(QFont::Normal);
-    QFont hintFont = messageFont;
-    hintFont.setPixelSize(11);
+    const QFont messageFont = Theme::font(13, Theme::weightRegular);
+    const QFont hintFont = Theme::font(11, Theme::weightRegular);
 
     const QFontMetricsF nm(number), mm(messageFont), hm(hintFont);
     const qreal spacing = 5.6;
@@ -74,15 +66,15 @@ void CountdownView::paintEvent(QPaintEvent *)
     qreal y = (height() - total) / 2;
     const QString digits = m_state ? QString::number(m_state->remaining()) : QString();
     p.setFont(number);
-    p.setPen(accent);
+    p.setPen(dark(Theme::accent));
     p.drawText(QRectF(0, y, width(), nm.height()), Qt::AlignHCenter | Qt::AlignVCenter, digits);
     y += nm.height() + spacing;
     p.setFont(messageFont);
-    p.setPen(text);
+    p.setPen(dark(Theme::text));
     p.drawText(QRectF(0, y, width(), mm.height()), Qt::AlignHCenter | Qt::AlignVCenter, m_message);
     y += mm.height() + spacing;
     p.setFont(hintFont);
-    p.setPen(withAlpha(text, 0.55));
+    p.setPen(dark(Theme::text55));
     p.drawText(QRectF(0, y, width(), hm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
                QStringLiteral("点击或 Esc 取消"));
 }

@@ -1,5 +1,8 @@
 #include "EditorCanvas.h"
 
+#include "ui/Appearance.h"
+#include "ui/Theme.h"
+
 #include <QColorSpace>
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,8 +21,7 @@ qreal floorPoints(qreal v)
 
 bool applicationIsDark()
 {
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return window.lightness() < 128;
+    return systemAppearance() == Appearance::dark;
 }
 
 } // namespace
@@ -56,7 +58,7 @@ std::optional<EditorCanvas> letterboxImage(const QImage &image, const QSizeF &sc
     if (canvas.isNull())
         return std::nullopt;
     canvas.setColorSpace(QColorSpace::SRgb);
-    canvas.fill(dark ? QColor(0x16, 0x18, 0x26) : QColor(0xF5, 0xF5, 0xFA));
+    canvas.fill(Theme::background.resolve(dark ? Appearance::dark : Appearance::light));
 
     // Placed from the bottom-left corner in whole pixels, then flipped to Qt's
     // top-left origin; the image keeps its own pixel size (no resampling).

@@ -1,0 +1,6 @@
+#pragma once
+// The application's icon (the same picture the desktop entry installs), for
+// windows and the first-run pages.
+#include <QIcon>
+
+QIcon quorvelAppIcon();
