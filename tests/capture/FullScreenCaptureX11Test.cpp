@@ -1,0 +1,112 @@
+// The full-screen capture end to end on a real X server: the display's pixels
+// end up in "Quorvel yyyy-MM-dd HH.mm.ss.png" in the save folder, in the
+// history, and the toast names the folder.
+#include "capture/HistoryStore.h"
+#include "capture/ScreenCapturePermission.h"
+#include "capture/ScreenshotManager.h"
+#include "capture/X11CaptureEngine.h"
+#include "core/SecretStore.h"
+#include "core/SettingsManager.h"
+#include "core/ToastPresenter.h"
+#include "core/UserDefaults.h"
+#include "support/TestSupport.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Stripes : public QWidget {
+public:
+    Stripes()
+    {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        for (int i = 0; i < 8; ++i)
+            p.fillRect(i * width() / 8, 0, width() / 8 + 1, height(), QColor::fromHsv(i * 45, 255, 230));
+    }
+};
+
+TEST(FullScreenCapture, SavesTheScreenRecordsHistoryAndNamesTheFolder)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs an X server";
+    QTemporaryDir dir;
+    testsupport::isolateXdgDirs(dir);
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    InMemorySecretStore secrets;
+    SettingsManager settings(defaults, secrets);
+    const QString folder = dir.filePath(QStringLiteral("Pictures/Quorvel"));
+    settings.update([&](AppSettings &s) { s.screenshot.saveDirectory = folder; });
+
+    HistoryStore history(dir.filePath(QStringLiteral("history.json")), {});
+    ScreenshotManager manager(std::make_unique<X11CaptureEngine>(), settings);
+    manager.recordHistory = [&](const QString &path, const QImage &image, HistoryKind kind) {
+        history.add(path, image, kind);
+    };
+    int beeps = 0;
+    manager.beep = [&] { ++beeps; };
+    QList<std::pair<QString, QString>> toasts;
+    QObject watch;
+    QObject::connect(&ToastPresenter::shared(), &ToastPresenter::shown, &watch,
+                     [&](const QString &t, const QString &i) { toasts << std::make_pair(t, i); });
+
+    Stripes stripes;
+    stripes.setGeometry(200, 150, 640, 200);
+    stripes.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QImage shot = X11CaptureEngine::captureNow(std::nullopt)->image;
+        return shot.pixel(205, 160) == QColor::fromHsv(0, 255, 230).rgb();
+    }));
+    QCursor::setPos(400, 300);
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    bool done = false;
+    auto flow = [&]() -> QCoro::Task<void> {
+        co_await manager.capture(CaptureMode::fullScreen);
+        done = true;
+    }();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 15000));
+
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QRegularExpression pattern(QStringLiteral("^Quorvel (\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d)\\.png$"));
+    const auto match = pattern.match(files.first());
+    ASSERT_TRUE(match.hasMatch()) << files.first().toStdString();
+    const QDateTime named = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    EXPECT_GE(named, before);
+    EXPECT_LE(named, QDateTime::currentDateTime());
+
+    const QImage saved(QDir(folder).filePath(files.first()));
+    const QImage screen = X11CaptureEngine::captureNow(std::nullopt)->image;
+    ASSERT_EQ(saved.size(), screen.size());
+    for (int i = 0; i < 8; ++i) {
+        const QPoint at(200 + i * 80 + 40, 250);
+        EXPECT_EQ(saved.pixel(at), QColor::fromHsv(i * 45, 255, 230).rgb()) << i;
+    }
+
+    ASSERT_EQ(history.entries().size(), 1);
+    EXPECT_EQ(history.entries().first().filePath, QDir(folder).filePath(files.first()));
+    EXPECT_EQ(history.entries().first().kind, HistoryKind::plain);
+    EXPECT_EQ(history.entries().first().pixelWidth, screen.width());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first().first, QStringLiteral("已保存到 Quorvel"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), screen.size()); // auto-copy is on by default
+}
+
+} // namespace
