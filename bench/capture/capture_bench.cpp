@@ -3,6 +3,7 @@
 // zlib's default for comparison) and capture to a complete file on disk.
 // Run through bench/capture/run.sh, which starts its own Xvfb per size.
 #include "BenchScene.h"
+#include "capture/PngEncoder.h"
 #include "capture/ScreenshotManager.h"
 #include "capture/X11CaptureEngine.h"
 #include "platform/X11ScreenGrabber.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,15 +79,24 @@ int main(int argc, char **argv)
     std::printf("still grab (GetImage fallback): %.2f ms\n", getImageMs);
 
     frame = X11CaptureEngine::captureNow(std::nullopt)->image;
-    for (int level : {-1, 11, 22, 33, 50}) {
+    // Qt's writer takes compression on a 0-100 scale (value * 9 / 91 is the
+    // zlib level): -1 is libpng's default (zlib 6), 11 is zlib level 1.
+    for (int level : {-1, 11}) {
         QByteArray bytes;
         const double ms = medianMs(5, [&] { bytes = pngAtLevel(frame, level); });
-        std::printf("PNG encode level %2d%s: %7.1f ms, %6.0f KiB\n", level, level < 0 ? " (Qt default)" : "", ms,
-                    bytes.size() / 1024.0);
+        std::printf("PNG encode, QImageWriter %s: %7.1f ms, %6.0f KiB\n",
+                    level < 0 ? "default (zlib 6)" : "zlib 1        ", ms, bytes.size() / 1024.0);
+    }
+    for (int threads : {1, 2}) {
+        QByteArray bytes;
+        const double ms = medianMs(5, [&] { bytes = *PngEncoder::encode(frame, 1, threads); });
+        std::printf("PNG encode, strip-parallel zlib 1, %d thread%s: %7.1f ms, %6.0f KiB\n", threads,
+                    threads == 1 ? " " : "s", ms, bytes.size() / 1024.0);
     }
     QByteArray appBytes;
     const double appEncode = medianMs(5, [&] { appBytes = *ScreenshotManager::encodeImage(frame, ImageFormat::png); });
-    std::printf("PNG encode as the app does (encodeImage): %.1f ms, %.0f KiB\n", appEncode, appBytes.size() / 1024.0);
+    std::printf("PNG encode as the app does (strip-parallel, %u cores): %.1f ms, %.0f KiB\n",
+                std::max(1u, std::thread::hardware_concurrency()), appEncode, appBytes.size() / 1024.0);
 
     QTemporaryDir dir;
     int n = 0;

@@ -10,14 +10,8 @@
 #include "platform/X11ScreenGrabber.h"
 #include "platform/XdgPaths.h"
 
-#if __has_include("capture/DelayedCaptureCountdown.h")
 #include "capture/DelayedCaptureCountdown.h"
-#define QUORVEL_HAVE_COUNTDOWN 1
-#endif
-#if __has_include("capture/EditorCanvas.h")
 #include "capture/EditorCanvas.h"
-#define QUORVEL_HAVE_EDITOR_CANVAS 1
-#endif
 
 #include <QApplication>
 #include <QBuffer>
@@ -52,12 +46,10 @@ ScreenshotManager::ScreenshotManager(std::unique_ptr<CaptureEngine> engine, Sett
     chooseSavePath = [](const QString &directory, const QString &suggestedName) {
         return QFileDialog::getSaveFileName(nullptr, QString(), QDir(directory).filePath(suggestedName));
     };
-#ifdef QUORVEL_HAVE_COUNTDOWN
     runCountdown = [](int seconds, QScreen *screen, QString message) -> QCoro::Task<bool> {
         DelayedCaptureCountdown countdown;
         co_return co_await countdown.run(seconds, screen, message);
     };
-#endif
     screenUnderMouseProvider = [] {
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
         return screen ? screen : QGuiApplication::primaryScreen();
@@ -289,7 +281,6 @@ QCoro::Task<void> ScreenshotManager::pickColor()
 
 QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenArg)
 {
-#ifdef QUORVEL_HAVE_EDITOR_CANVAS
     QPointer<QScreen> screen = screenArg;
     QImage current = std::move(image);
     while (screen) {
@@ -308,11 +299,6 @@ QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenA
             co_return;
         current = *turned;
     }
-#else
-    Q_UNUSED(image);
-    Q_UNUSED(screenArg);
-    co_return;
-#endif
 }
 
 QCoro::Task<void> ScreenshotManager::presentColorPick(QImage image)
@@ -349,7 +335,6 @@ QCoro::Task<void> ScreenshotManager::presentAreaSelection(QImage image)
 
 QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
 {
-#ifdef QUORVEL_HAVE_EDITOR_CANVAS
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         co_return;
@@ -365,10 +350,6 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
     options.contexts = {ScreenContext{screen, canvas->canvas}};
     options.presetSelection = r;
     co_await captureArea(std::move(options));
-#else
-    Q_UNUSED(image);
-    co_return;
-#endif
 }
 
 // --- Outcomes ------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "capture/ScreenshotManager.h"
 
+#include "capture/PngEncoder.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -13,11 +15,10 @@
 
 namespace {
 
-// PNG compression for screenshots, on Qt's 0-100 scale (the PNG writer maps
-// it to zlib's 0-9 as value * 9 / 91, so 11 is zlib level 1). Screens are
-// large flat areas and text: level 1 writes files within a few percent of
-// the default level's size in about 60 % of its time (bench/capture).
-constexpr int kPngCompression = 11;
+// zlib level for PNG screenshots. Screens are large flat areas and text:
+// level 1 writes files within a few percent of the default level's size in
+// about 60 % of its time (bench/capture).
+constexpr int kPngZlibLevel = 1;
 
 // Picking a free name and committing the file happen under one lock, so two
 // saves in the same second never pick the same name.
@@ -126,22 +127,26 @@ Expected<QByteArray, CaptureError> ScreenshotManager::encodeImage(const QImage &
 {
     if (image.isNull())
         return unexpected(CaptureError::imageEncodingFailed());
+    if (format == ImageFormat::png) {
+        // Our own strip-parallel writer: Qt's runs on one core and is the
+        // slowest step of a capture (bench/capture).
+        if (std::optional<QByteArray> png = PngEncoder::encode(image, kPngZlibLevel))
+            return std::move(*png);
+        return unexpected(CaptureError::imageEncodingFailed());
+    }
     QImage source = image;
-    // An opaque picture is written without an alpha channel (smaller, faster).
+    // JPEG has no alpha; TIFF keeps it only when some pixel is not opaque.
     // Opaque premultiplied pixels are already valid RGB32 pixels: view the
     // same memory as RGB32 instead of converting it.
     if (source.hasAlphaChannel() && isOpaque(source)
         && (source.format() == QImage::Format_ARGB32_Premultiplied || source.format() == QImage::Format_ARGB32))
         source = QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    else if (format == ImageFormat::jpeg && source.hasAlphaChannel())
+        source = source.convertToFormat(QImage::Format_RGB32);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const char *type = format == ImageFormat::png ? "png" : format == ImageFormat::jpeg ? "jpeg" : "tiff";
-    QImageWriter writer(&buffer, type);
-    if (format == ImageFormat::png)
-        writer.setCompression(kPngCompression);
-    if (format == ImageFormat::jpeg && source.hasAlphaChannel())
-        source = source.convertToFormat(QImage::Format_RGB32);
+    QImageWriter writer(&buffer, format == ImageFormat::jpeg ? "jpeg" : "tiff");
     if (!writer.write(source) || bytes.isEmpty())
         return unexpected(CaptureError::imageEncodingFailed());
     return bytes;

@@ -81,6 +81,8 @@ public:
     };
     QList<Seen> seen;
     SelectionOutcome answer = SelectionOutcome::cancelled();
+    // Answers used first, in order; then `answer`.
+    QList<SelectionOutcome> script;
 
     using SelectionOverlayController::present;
     QCoro::Task<SelectionOutcome> present(QList<ScreenContext> contexts) override
@@ -90,7 +92,7 @@ public:
                      colorPickMode, presetSelection, int(templates.size()),
                      int(watermarks.size()), bool(defaultTemplate), bool(regionStreamFactory),
                      bool(selectionKeyResolver)};
-        co_return answer;
+        co_return script.isEmpty() ? answer : script.takeFirst();
     }
 };
 
@@ -486,6 +488,27 @@ TEST_F(Flows, DelayedCaptureCountsAtLeastOneSecondAndStopsWhenCancelled)
     EXPECT_EQ(engine->asked.size(), 1);
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_EQ(toasts.first().first, QStringLiteral("未找到可用显示器"));
+}
+
+TEST_F(Flows, TheEditorOpensOnOneScreenAndTurnsTheImageOnRequest)
+{
+    QImage wide = solid({80, 40}, Qt::darkGreen);
+    controller->script = {SelectionOutcome::rotate(), SelectionOutcome::rotate()};
+    controller->answer = SelectionOutcome::cancelled();
+    runTask(manager->openInEditor(wide, QGuiApplication::primaryScreen()));
+    ASSERT_EQ(controller->seen.size(), 3);
+    for (const auto &seen : controller->seen) {
+        EXPECT_TRUE(seen.canvasMode);
+        ASSERT_EQ(seen.contexts.size(), 1);
+        EXPECT_EQ(seen.contexts.first().screen, QGuiApplication::primaryScreen());
+    }
+    const QRectF first = *controller->seen[0].presetSelection;
+    const QRectF turned = *controller->seen[1].presetSelection;
+    const QRectF half = *controller->seen[2].presetSelection;
+    EXPECT_GT(first.width(), first.height());
+    EXPECT_GT(turned.height(), turned.width());
+    EXPECT_EQ(half.size(), first.size());
+    EXPECT_TRUE(engine->asked.isEmpty()); // the displays are never frozen
 }
 
 } // namespace
