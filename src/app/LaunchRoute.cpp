@@ -17,11 +17,4 @@ Route parseRoute(const std::optional<QString> &text)
     return {};
 }
 
-FirstRunWindow firstRunWindow(bool captureAllowed, bool quickStartSeen)
-{
-    if (!captureAllowed)
-        return FirstRunWindow::permissionOnboarding;
-    return quickStartSeen ? FirstRunWindow::none : FirstRunWindow::quickStart;
-}
-
 } // namespace launchroute

@@ -16,8 +16,4 @@ struct Route {
 
 Route parseRoute(const std::optional<QString> &text);
 
-// What the first-run check opens.
-enum class FirstRunWindow { none, permissionOnboarding, quickStart };
-FirstRunWindow firstRunWindow(bool captureAllowed, bool quickStartSeen);
-
 } // namespace launchroute

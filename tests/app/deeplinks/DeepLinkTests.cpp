@@ -237,9 +237,4 @@ TEST(LaunchRoute, RouteTable)
     for (const auto &[text, route] : table)
         EXPECT_EQ(launchroute::parseRoute(text), route) << text.value_or("<none>").toStdString();
 
-    using W = launchroute::FirstRunWindow;
-    EXPECT_EQ(launchroute::firstRunWindow(false, false), W::permissionOnboarding);
-    EXPECT_EQ(launchroute::firstRunWindow(false, true), W::permissionOnboarding);
-    EXPECT_EQ(launchroute::firstRunWindow(true, false), W::quickStart);
-    EXPECT_EQ(launchroute::firstRunWindow(true, true), W::none);
 }
