@@ -48,8 +48,10 @@ void WaysIn::openImageFile(const QString &path, const QString &source)
         m_target.activate();
     QScreen *screen = m_target.screenUnderMouse ? m_target.screenUnderMouse() : nullptr;
     // No screen at all: the editor has nowhere to open; nothing to tell.
-    if (screen && m_target.openInEditor)
+    if (screen && m_target.openInEditor) {
+        qCInfo(lcApp, "Opening image in the editor: %dx%d", image->width(), image->height());
         m_target.openInEditor(*image, screen);
+    }
     if (m_target.reportInvocation)
         m_target.reportInvocation(source, QStringLiteral("edit"));
 }

@@ -1,6 +1,7 @@
 #include "PermissionOnboardingWindow.h"
 
 #include "capture/ScreenCapturePermission.h"
+#include "core/Log.h"
 #include "core/SymbolIcon.h"
 #include "core/UserDefaults.h"
 #include "platform/Relaunch.h"
@@ -271,6 +272,7 @@ void PermissionOnboardingView::pollPermission()
     if (!PermissionOnboardingWindow::probe()())
         return;
     m_granted = true;
+    qCInfo(lcCapture) << "Onboarding: screen readable";
     rebuild();
     if (QWidget *w = window()) {
         w->raise();

@@ -1,5 +1,6 @@
 #include "QuickStartWindow.h"
 
+#include "core/Log.h"
 #include "core/UserDefaults.h"
 #include "ui/Theme.h"
 #include "ui/ThemeButton.h"
@@ -183,6 +184,7 @@ void QuickStartWindow::show(bool markSeen)
         return;
     if (markSeen)
         UserDefaults::standard().setBool(UserDefaults::quickstartSeenKey, true);
+    qCInfo(lcCapture) << "Quick start shown";
     QPointer<QuickStartWindow> self(this);
     auto *view = new QuickStartView([self](bool tryCapture) {
         if (self)
