@@ -133,6 +133,8 @@ PermissionOnboardingView::PermissionOnboardingView(bool previewDenied, std::func
     m_content = new QVBoxLayout;
     m_content->setSpacing(16);
     v->addLayout(m_content);
+    // While the window follows a size change, the content stays at the top.
+    v->addStretch(1);
     rebuild();
 
     m_timer.setInterval(2000);

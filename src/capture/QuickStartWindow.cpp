@@ -152,6 +152,8 @@ QuickStartView::QuickStartView(std::function<void(bool)> onClose, QWidget *paren
     buttons->addWidget(m_try);
     buttons->addStretch();
     v->addLayout(buttons);
+    // While the window follows a size change, the content stays at the top.
+    v->addStretch(1);
     connect(m_start, &ThemeButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose(false);
