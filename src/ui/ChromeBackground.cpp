@@ -1,5 +1,6 @@
 #include "ui/ChromeBackground.h"
 
+#include "platform/X11Desktop.h"
 #include "ui/Shapes.h"
 
 #include <QCache>
@@ -143,6 +144,13 @@ void paintChromeBorder(QPainter &p, const QRectF &shape, double cornerRadius, co
     strokeInside(p, shape, cornerRadius, style.border.resolve(appearance), 1);
 }
 
+bool setTranslucentWhereComposited(QWidget *window)
+{
+    const bool translucent = X11Desktop::compositorActive();
+    window->setAttribute(Qt::WA_TranslucentBackground, translucent);
+    return translucent;
+}
+
 // ---------------------------------------------------------------- ChromePanel
 
 // The border lies over the panel's children, so it is drawn by a child of its
@@ -169,8 +177,9 @@ private:
 };
 
 ChromePanel::ChromePanel(const ChromeStyle &style, double cornerRadius, QWidget *parent)
-    : QWidget(parent), m_style(style), m_radius(cornerRadius), m_border(new BorderLayer(this))
+    : QWidget(parent), m_style(style), m_radius(cornerRadius)
 {
+    m_border = new BorderLayer(this);
     updateFrame();
 }
 
@@ -235,7 +244,8 @@ void ChromePanel::paintEvent(QPaintEvent *)
 
 void ChromePanel::resizeEvent(QResizeEvent *event)
 {
-    updateFrame();
+    if (m_border)
+        updateFrame();
     QWidget::resizeEvent(event);
 }
 
@@ -244,12 +254,13 @@ bool ChromePanel::event(QEvent *event)
     switch (event->type()) {
     case QEvent::ChildAdded:
         // Children added later must stay under the border.
-        if (static_cast<QChildEvent *>(event)->child() != m_border)
+        if (m_border && static_cast<QChildEvent *>(event)->child() != m_border)
             m_border->raise();
         break;
     case QEvent::ParentChange:
     case QEvent::Show:
-        updateFrame();
+        if (m_border)
+            updateFrame();
         break;
     default:
         break;

@@ -33,6 +33,11 @@ void paintChromeShadow(QPainter &p, const QRectF &shape, double cornerRadius, co
 void paintChromeBorder(QPainter &p, const QRectF &shape, double cornerRadius, const ChromeStyle &style,
                        Appearance appearance);
 
+// Gives a window being built a translucent background where a compositor
+// runs, so shadows and rounded corners blend with what lies behind; leaves
+// it opaque otherwise. Returns whether it is translucent.
+bool setTranslucentWhereComposited(QWidget *window);
+
 // A container framed with a chrome style. Children go inside the shape
 // (the contents margins hold the shadow's room; give the layout its own
 // margins for padding). In a window without a translucent background there
@@ -68,5 +73,5 @@ private:
     ChromeStyle m_style;
     double m_radius;
     std::optional<ThemeColor> m_fill;
-    BorderLayer *m_border;
+    BorderLayer *m_border = nullptr;
 };

@@ -106,13 +106,16 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_DeleteOnClose, false);
         setObjectName(QStringLiteral("HoverTipBubble"));
+        // Decided once, before the native window exists: X11 picks a visual
+        // with alpha only at creation.
+        setTranslucentWhereComposited(this);
     }
 
-    void setText(const QString &text, Appearance appearance, bool translucent)
+    void setText(const QString &text, Appearance appearance)
     {
         m_text = text;
         setForcedAppearance(this, appearance);
-        setAttribute(Qt::WA_TranslucentBackground, translucent);
+        const bool translucent = testAttribute(Qt::WA_TranslucentBackground);
         const QFontMetricsF fm(tipFont());
         resize(qCeil(fm.horizontalAdvance(text) + 2 * kInsetH), qCeil(fm.height() + 2 * kInsetV));
         if (translucent)
@@ -130,7 +133,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const Appearance appearance = effectiveAppearance(this);
         const QRectF shape = rect();
-        p.fillPath(continuousRoundedRect(shape, kRadius), Theme::surface.withOpacity(0.95).resolve(appearance));
+        if (testAttribute(Qt::WA_TranslucentBackground)) {
+            p.fillPath(continuousRoundedRect(shape, kRadius), Theme::surface.withOpacity(0.95).resolve(appearance));
+        } else {
+            // Opaque: the whole window is surface; the mask cuts the corners.
+            p.fillRect(rect(), Theme::surface.resolve(appearance));
+        }
         p.setFont(tipFont());
         p.setPen(Theme::text.resolve(appearance));
         p.drawText(shape.adjusted(kInsetH, kInsetV, -kInsetH, -kInsetV), Qt::AlignCenter | Qt::TextSingleLine,
@@ -181,6 +189,8 @@ HoverTipOverlay::HoverTipOverlay(QWidget *root) : QObject(root), m_root(root)
 {
     setObjectName(QStringLiteral("HoverTipOverlay"));
     m_delay.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the delay is a promise.
+    m_delay.setTimerType(Qt::PreciseTimer);
     m_delay.setInterval(kDelayMs);
     connect(&m_delay, &QTimer::timeout, this, [this] {
         m_visibleText = m_key;
@@ -274,8 +284,7 @@ void HoverTipOverlay::showVisible()
         return;
     if (!m_bubble)
         m_bubble = new HoverTipBubble;
-    const bool translucent = m_root->window()->testAttribute(Qt::WA_TranslucentBackground);
-    m_bubble->setText(*m_visibleText, effectiveAppearance(m_root), translucent);
+    m_bubble->setText(*m_visibleText, effectiveAppearance(m_root));
     reposition();
     m_bubble->show();
     m_bubble->raise();
