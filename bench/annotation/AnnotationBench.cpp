@@ -89,7 +89,9 @@ Figures canvasFrames(const QImage &base, QList<Annotation> list, int dragged, in
     QImage target(3840, 2160, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(2);
     MosaicPreviewCache cache;
+    AnnotationLayerCache layers;
     CanvasInputs in;
+    in.layers = &layers;
     in.baseImage = &base;
     in.screenScale = 2;
     in.cache = &cache;

@@ -26,10 +26,27 @@ public:
     static QString idPrefix(const Annotation &annotation);
 };
 
+// Each committed shape or stroke rasterised once into a small image of its own, so
+// a frame while one annotation is dragged redraws that one and blits the rest
+// (a wide antialiased stroke costs about a millisecond at 4K; forty of them
+// would not fit in a frame). Entries of annotations no longer drawn are dropped.
+class AnnotationLayerCache {
+public:
+    struct Layer {
+        Annotation drawn;      // what the image holds
+        bool labelHidden = false;
+        double devicePixelRatio = 1;
+        QPointF origin;        // top-left in overlay points, on a device pixel
+        QImage image;
+    };
+    QHash<QUuid, Layer> layers;
+};
+
 struct CanvasInputs {
     const QImage *baseImage = nullptr; // the display's frozen image (pixels), or none
     double screenScale = 1;            // pixels per point of that image
     MosaicPreviewCache *cache = nullptr;
+    AnnotationLayerCache *layers = nullptr; // none: every annotation is drawn directly
     // Whether the open text editor edits this badge's label (then the editor shows it).
     std::function<bool(const Annotation &)> isEditingLabel;
 };
@@ -38,6 +55,9 @@ struct CanvasInputs {
 // order, then the draft.
 void drawCanvasAnnotations(QPainter &painter, const QRectF &clip, const QList<Annotation> &annotations,
                            const std::optional<Annotation> &draft, const CanvasInputs &inputs);
+
+// Where painting `a` can put ink, in overlay points (for layer sizes).
+QRectF annotationPaintExtent(const Annotation &a);
 
 // One annotation; `committed` is false for the draft (never cached).
 void drawLiveAnnotation(QPainter &painter, const Annotation &annotation, bool committed, const CanvasInputs &inputs);

@@ -247,6 +247,58 @@ TEST(Canvas, MatchesTheOutputInsideTheSelection)
     EXPECT_EQ(canvas.copy(0, 0, 40, 300), display.copy(0, 0, 40, 300));
 }
 
+TEST(Canvas, LayeredFramesMatchDirectDrawingAndFollowChanges)
+{
+    // The overlay blits each annotation from its own layer; that must look
+    // like drawing it directly, at scale 2, also after an annotation moves.
+    QList<Annotation> list;
+    Annotation arrow = make(AnnotationTool::arrow, QPointF(20.3, 30.7), QPointF(180.2, 90.1));
+    arrow.style.shapeOpacity = 0.6;
+    list << arrow;
+    Annotation curved = make(AnnotationTool::line, QPointF(20, 150), QPointF(200, 120));
+    curved.style.arrowVariant = ArrowVariant::curved;
+    list << curved;
+    Annotation rect = make(AnnotationTool::ellipse, QPointF(60, 40), QPointF(140, 110));
+    rect.rotation = 0.7;
+    list << rect;
+    Annotation hl = make(AnnotationTool::highlighter, {}, {});
+    hl.points = {QPointF(10, 10), QPointF(80, 60), QPointF(150, 20)};
+    list << hl;
+    Annotation text = make(AnnotationTool::text, QPointF(100, 150), QPointF(100, 150));
+    text.text = QStringLiteral("层 layer");
+    text.style.textBackground = true;
+    list << text;
+
+    auto frame = [&](AnnotationLayerCache *layers) {
+        QImage img(440, 400, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(2);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        CanvasInputs in;
+        in.layers = layers;
+        drawCanvasAnnotations(p, QRectF(0, 0, 220, 200), list, std::nullopt, in);
+        return img;
+    };
+    auto maxDifference = [](const QImage &a, const QImage &b) {
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                  std::abs(qBlue(p) - qBlue(q))});
+            }
+        return worst;
+    };
+    AnnotationLayerCache layers;
+    EXPECT_LE(maxDifference(frame(&layers), frame(nullptr)), 2);
+    EXPECT_EQ(layers.layers.size(), list.size() - 1) << "text is drawn in place";
+    list[0].end += QPointF(15, 20);
+    EXPECT_LE(maxDifference(frame(&layers), frame(nullptr)), 2) << "a moved annotation is drawn anew";
+    list.removeFirst();
+    frame(&layers);
+    EXPECT_EQ(layers.layers.size(), list.size() - 1) << "layers of removed annotations are dropped";
+}
+
 TEST(Canvas, HidesTheLabelOfTheBadgeBeingEdited)
 {
     Annotation badge = make(AnnotationTool::badge, QPointF(30, 30), QPointF(30, 30));
