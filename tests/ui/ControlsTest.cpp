@@ -375,3 +375,28 @@ TEST_F(SegmentedFixture, HoverFillsOnlyUnselectedCells)
 }
 
 } // namespace
+
+namespace {
+
+enum class Shape { stroke, fill, dashed };
+
+TEST(ThemeSegmentedValues, EnumValuesCompareThroughQVariant)
+{
+    QWidget window;
+    auto *s = new ThemeSegmented({{QVariant::fromValue(Shape::stroke), QStringLiteral("描边")},
+                                  {QVariant::fromValue(Shape::fill), QStringLiteral("填充")},
+                                  {QVariant::fromValue(Shape::dashed), QStringLiteral("虚线")}},
+                                 QVariant::fromValue(Shape::fill), 12, true, &window);
+    s->resize(s->sizeHint());
+    EXPECT_EQ(s->selectedIndex(), 1);
+    QSignalSpy changed(s, &ThemeSegmented::selectionChanged);
+    QTest::mouseClick(s, Qt::LeftButton, {}, s->cellRect(2).center().toPoint());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).value<Shape>(), Shape::dashed);
+    // Compact cells are smaller than regular ones with the same labels.
+    ThemeSegmented regular(s->options(), {}, 12, false);
+    EXPECT_LT(s->sizeHint().width(), regular.sizeHint().width());
+    EXPECT_LT(s->sizeHint().height(), regular.sizeHint().height());
+}
+
+} // namespace

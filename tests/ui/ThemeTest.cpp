@@ -1,6 +1,7 @@
 #include "ui/Appearance.h"
 #include "ui/Theme.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -69,6 +70,20 @@ TEST(Appearance, SystemAppearanceFollowsTheWindowColour)
     QGuiApplication::setPalette(light);
     EXPECT_EQ(effectiveAppearance(&w), Appearance::light);
     QGuiApplication::setPalette(saved);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ThemeFont, ChineseTextHasRealGlyphs)
+{
+    // A missing CJK font draws boxes that look like text; ask the font itself.
+    const QFontMetrics fm(Theme::font(13));
+    for (char32_t c : {U'截', U'图', U'设', U'置'})
+        EXPECT_TRUE(fm.inFontUcs4(c)) << std::hex << uint32_t(c);
+    EXPECT_EQ(Theme::font(13).pixelSize(), 13);
+    EXPECT_EQ(Theme::font(10, Theme::weightMedium).weight(), QFont::Medium);
 }
 
 } // namespace
