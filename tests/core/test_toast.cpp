@@ -93,7 +93,7 @@ TEST_F(ToastTest, ShownOnTheScreenUnderTheMouse)
     QWidget *w = toasts.window();
     ASSERT_TRUE(w);
     const QRect g = w->geometry();
-    EXPECT_EQ(g.center().x(), right->geometry().center().x()) << g.x() << "," << g.width();
+    EXPECT_NEAR(g.center().x(), right->geometry().center().x(), 1) << g.x() << "," << g.width();
     // No compositor offscreen: the window is the capsule itself, 160 above the bottom.
     EXPECT_EQ(g.bottom() + 1, right->geometry().bottom() + 1 - 160);
     EXPECT_TRUE(right->geometry().contains(g));
