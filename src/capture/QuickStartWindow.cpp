@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/UserDefaults.h"
 #include "ui/Theme.h"
+#include "ui/KeyCap.h"
 #include "ui/ThemeButton.h"
 
 #include <QApplication>
@@ -40,33 +41,6 @@ protected:
         QColor fill = Theme::text.resolve(this);
         fill.setAlphaF(0.05f);
         p.fillPath(path, fill);
-    }
-};
-
-// A key shown as a small raised cap.
-class KeyCapLabel : public QLabel
-{
-public:
-    KeyCapLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
-    {
-        setFont(Theme::font(12, Theme::weightMedium));
-        setAlignment(Qt::AlignCenter);
-        setContentsMargins(8, 3, 8, 3);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *e) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const QRectF r = QRectF(contentsRect().adjusted(-8, -3, 8, 3)).adjusted(0.5, 0.5, -0.5, -0.5);
-        path.addRoundedRect(r, 5, 5);
-        p.fillPath(path, Theme::surface.resolve(this));
-        p.setPen(QPen(Theme::text16.resolve(this), 1));
-        p.drawPath(path);
-        p.end();
-        QLabel::paintEvent(e);
     }
 };
 
@@ -129,7 +103,7 @@ QuickStartView::QuickStartView(std::function<void(bool)> onClose, QWidget *paren
         slot->setFixedWidth(84);
         auto *slotLayout = new QHBoxLayout(slot);
         slotLayout->setContentsMargins(0, 0, 0, 0);
-        slotLayout->addWidget(new KeyCapLabel(key, slot), 0, Qt::AlignCenter);
+        slotLayout->addWidget(new KeyCap(key, slot), 0, Qt::AlignCenter);
         row->addWidget(slot);
         QLabel *text = makeText(description, 13, Theme::weightRegular, box);
         text->setObjectName(QStringLiteral("shortcutDescription"));
