@@ -15,6 +15,7 @@
 namespace {
 
 constexpr const char *kTipProperty = "quorvelHoverTip";
+constexpr const char *kAttachedProperty = "quorvelHoverTipOverlay";
 constexpr double kFontSize = 10;
 constexpr double kInsetV = 3;
 constexpr double kInsetH = 8;
@@ -201,6 +202,10 @@ HoverTipOverlay::HoverTipOverlay(QWidget *root) : QObject(root), m_root(root)
 
 HoverTipOverlay::~HoverTipOverlay()
 {
+    for (const QPointer<QWidget> &w : std::as_const(m_attached)) {
+        if (w)
+            w->setProperty(kAttachedProperty, QVariant());
+    }
     delete m_bubble;
 }
 
@@ -209,8 +214,19 @@ HoverTipOverlay *HoverTipOverlay::of(const QWidget *widget)
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
         if (auto *overlay = w->findChild<HoverTipOverlay *>(QString(), Qt::FindDirectChildrenOnly))
             return overlay;
+        if (auto *attached = qobject_cast<HoverTipOverlay *>(w->property(kAttachedProperty).value<QObject *>()))
+            return attached;
     }
     return nullptr;
+}
+
+void HoverTipOverlay::attach(QWidget *window)
+{
+    if (!window || m_attached.contains(window))
+        return;
+    window->setProperty(kAttachedProperty, QVariant::fromValue<QObject *>(this));
+    window->installEventFilter(this); // its moves carry the bubble along
+    m_attached.append(window);
 }
 
 QWidget *HoverTipOverlay::root() const { return m_root; }
@@ -294,14 +310,18 @@ void HoverTipOverlay::reposition()
 {
     if (!m_bubble || !m_root || !m_anchor)
         return;
-    const QRectF anchor(QPointF(m_anchor->mapTo(m_root, QPoint(0, 0))), QSizeF(m_anchor->size()));
+    // Through global coordinates, so views in attached windows work alike.
+    const QPoint topLeft = m_root->mapFromGlobal(m_anchor->mapToGlobal(QPoint(0, 0)));
+    const QRectF anchor(QPointF(topLeft), QSizeF(m_anchor->size()));
     const QRectF r = bubbleRect(anchor, m_root->height(), QSizeF(m_bubble->size()));
     m_bubble->move(m_root->mapToGlobal(r.topLeft().toPoint()));
 }
 
 bool HoverTipOverlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_anchor && watched != m_root
+    const bool attached = std::any_of(m_attached.cbegin(), m_attached.cend(),
+                                      [watched](const QPointer<QWidget> &w) { return w == watched; });
+    if ((watched == m_anchor || attached) && watched != m_root
         && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         if (isShowing())
             reposition();

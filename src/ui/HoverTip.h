@@ -31,8 +31,14 @@ public:
     explicit HoverTipOverlay(QWidget *root);
     ~HoverTipOverlay() override;
 
-    // The overlay on `widget` or its nearest ancestor that has one.
+    // The overlay on `widget` or its nearest ancestor that has one (or that
+    // was attached to this overlay).
     static HoverTipOverlay *of(const QWidget *widget);
+
+    // Lets tipped views inside `window`, a separate top-level window such as
+    // a toolbar floating over the root, use this overlay: their bubbles are
+    // placed by the root's bottom edge, as if the window were inside it.
+    void attach(QWidget *window);
 
     QWidget *root() const;
     // The text whose delay has run out, if any.
@@ -59,6 +65,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPointer<QWidget> m_root;
+    QList<QPointer<QWidget>> m_attached;
     QList<QPointer<QWidget>> m_hovered;
     std::optional<QString> m_key;
     std::optional<QString> m_visibleText;

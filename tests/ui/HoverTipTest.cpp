@@ -184,3 +184,33 @@ TEST(HoverTip, PlacementRule)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HoverTipFixture, AttachedWindowUsesTheRootsBottomEdge)
+{
+    // A toolbar in a window of its own, floating near the root's bottom.
+    QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    bar.setGeometry(root.geometry().left() + 50, root.geometry().bottom() - 60, 200, 40);
+    QWidget *tool = new QWidget(&bar);
+    tool->setGeometry(10, 8, 24, 24);
+    setHoverTip(tool, QStringLiteral("箭头"));
+    overlay->attach(&bar);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    ASSERT_EQ(HoverTipOverlay::of(tool), overlay);
+
+    enter(tool);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return showing(QStringLiteral("箭头")); }));
+    const QRect toolGlobal(tool->mapToGlobal(QPoint(0, 0)), tool->size());
+    // Its bottom lies within 40 of the root's bottom: above the tool.
+    EXPECT_EQ(overlay->bubble()->geometry().bottom() + 1, toolGlobal.top() - 6);
+    leave(tool);
+
+    // Gone with its overlay: the window no longer finds one.
+    delete overlay;
+    overlay = nullptr;
+    EXPECT_EQ(HoverTipOverlay::of(tool), nullptr);
+}
+
+} // namespace
