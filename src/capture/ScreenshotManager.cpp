@@ -34,6 +34,14 @@ namespace {
 const QString kRecordingRefusal = QStringLiteral("录制进行中 · 请先停止录制");
 const QString kErrorIcon = QStringLiteral("xmark.circle");
 
+// The worker-thread half of saveToFolder: the folder, then the file.
+Expected<QString, QString> writeIntoFolder(QImage image, ImageFormat format, QString folder, QString name)
+{
+    if (!QDir().mkpath(folder))
+        return unexpected(QStringLiteral("无法创建文件夹“%1”").arg(folder));
+    return ScreenshotManager::writeImage(image, format, QDir(folder).filePath(name), true);
+}
+
 } // namespace
 
 ScreenshotManager::ScreenshotManager(std::unique_ptr<CaptureEngine> engine, SettingsManager &settings,
@@ -48,7 +56,9 @@ ScreenshotManager::ScreenshotManager(std::unique_ptr<CaptureEngine> engine, Sett
     };
     runCountdown = [](int seconds, QScreen *screen, QString message) -> QCoro::Task<bool> {
         DelayedCaptureCountdown countdown;
-        co_return co_await countdown.run(seconds, screen, message);
+        auto running = countdown.run(seconds, screen, message);
+        const bool ranOut = co_await running;
+        co_return ranOut;
     };
     screenUnderMouseProvider = [] {
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
@@ -138,9 +148,11 @@ QCoro::Task<void> ScreenshotManager::capture(CaptureMode mode, std::shared_ptr<c
     case CaptureMode::window:
         options.windowPickMode = true;
         break;
-    case CaptureMode::fullScreen:
-        co_await captureScreenImmediately(CaptureMode::fullScreen);
+    case CaptureMode::fullScreen: {
+        auto immediate = captureScreenImmediately(CaptureMode::fullScreen);
+        co_await immediate;
         co_return;
+    }
     case CaptureMode::scrolling:
         options.autoEnterScroll = true;
         break;
@@ -148,7 +160,8 @@ QCoro::Task<void> ScreenshotManager::capture(CaptureMode mode, std::shared_ptr<c
         options.recordMode = true;
         break;
     }
-    co_await captureArea(std::move(options));
+    auto area = captureArea(std::move(options));
+    co_await area;
 }
 
 QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
@@ -163,7 +176,9 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
         for (const QPointer<QScreen> &screen : screens) {
             if (!screen)
                 co_return false;
-            const auto result = co_await m_engine->captureFullScreen(screenDisplayID(screen));
+            const std::optional<quint32> displayID = screenDisplayID(screen);
+            auto capturing = m_engine->captureFullScreen(displayID);
+            const auto result = co_await capturing;
             if (!result) {
                 const QString message = result.error().userMessage();
                 qCCritical(lcCapture, "Area capture failed: %s", qUtf8Printable(message));
@@ -196,8 +211,11 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
     c.autoEnterScroll = options.autoEnterScroll;
     c.autoAI = options.autoAI;
 
-    SelectionOutcome outcome = co_await c.present(contexts);
-    co_return co_await handleSelectionOutcome(std::move(outcome), contexts, options.templ, options.watermark);
+    auto presenting = c.present(contexts);
+    SelectionOutcome outcome = co_await presenting;
+    auto handling = handleSelectionOutcome(std::move(outcome), contexts, options.templ, options.watermark);
+    const bool rotate = co_await handling;
+    co_return rotate;
 }
 
 QCoro::Task<void> ScreenshotManager::captureScreenImmediately(CaptureMode mode)
@@ -205,8 +223,10 @@ QCoro::Task<void> ScreenshotManager::captureScreenImmediately(CaptureMode mode)
     QScreen *screen = screenUnderMouse();
     const std::optional<quint32> displayID = screen ? screenDisplayID(screen) : std::nullopt;
     Expected<CaptureResult, CaptureError> result = unexpected(CaptureError::notImplemented(mode));
-    if (mode == CaptureMode::fullScreen)
-        result = co_await m_engine->captureFullScreen(displayID);
+    if (mode == CaptureMode::fullScreen) {
+        auto capturing = m_engine->captureFullScreen(displayID);
+        result = co_await capturing;
+    }
     if (!result) {
         const QString message = result.error().userMessage();
         qCCritical(lcCapture, "Capture failed: %s", qUtf8Printable(message));
@@ -215,7 +235,8 @@ QCoro::Task<void> ScreenshotManager::captureScreenImmediately(CaptureMode mode)
     }
     qCInfo(lcCapture, "Captured %ldx%ld via %s", long(result->image.width()), long(result->image.height()),
            qUtf8Printable(rawValue(mode)));
-    co_await saveAndFinish(std::move(result.value()), HistoryKind::plain);
+    auto saving = saveAndFinish(std::move(result.value()), HistoryKind::plain);
+    co_await saving;
 }
 
 QCoro::Task<void> ScreenshotManager::captureDelayed()
@@ -228,14 +249,21 @@ QCoro::Task<void> ScreenshotManager::captureDelayed()
     if (!screen)
         co_return;
     const int seconds = std::max(1, m_settings.settings().screenshot.delayedCaptureSeconds);
-    const bool ranOut = runCountdown ? co_await runCountdown(seconds, screen, QStringLiteral("秒后截取整屏")) : true;
+    bool ranOut = true;
+    if (runCountdown) {
+        const QString message = QStringLiteral("秒后截取整屏");
+        auto counting = runCountdown(seconds, screen, message);
+        ranOut = co_await counting;
+    }
     if (!ranOut) {
         qCInfo(lcCapture, "Delayed capture cancelled");
         co_return;
     }
     if (!screen)
         co_return;
-    const auto result = co_await m_engine->captureFullScreen(screenDisplayID(screen));
+    const std::optional<quint32> displayID = screenDisplayID(screen);
+    auto capturing = m_engine->captureFullScreen(displayID);
+    const auto result = co_await capturing;
     if (!result) {
         const QString message = result.error().userMessage();
         qCCritical(lcCapture, "Delayed capture failed: %s", qUtf8Printable(message));
@@ -245,7 +273,8 @@ QCoro::Task<void> ScreenshotManager::captureDelayed()
     if (!screen)
         co_return;
     qCInfo(lcCapture, "Delayed capture %ldx%ld", long(result->image.width()), long(result->image.height()));
-    co_await openInEditor(result->image, screen);
+    auto editing = openInEditor(result->image, screen);
+    co_await editing;
 }
 
 QCoro::Task<void> ScreenshotManager::startRuler()
@@ -257,7 +286,9 @@ QCoro::Task<void> ScreenshotManager::startRuler()
     QPointer<QScreen> screen = screenUnderMouse();
     if (!screen)
         co_return;
-    const auto result = co_await m_engine->captureFullScreen(screenDisplayID(screen));
+    const std::optional<quint32> displayID = screenDisplayID(screen);
+    auto capturing = m_engine->captureFullScreen(displayID);
+    const auto result = co_await capturing;
     if (!result) {
         const QString message = result.error().userMessage();
         qCCritical(lcCapture, "Ruler capture failed: %s", qUtf8Printable(message));
@@ -276,7 +307,8 @@ QCoro::Task<void> ScreenshotManager::pickColor()
         co_return;
     CaptureOptions options;
     options.colorPickMode = true;
-    co_await captureArea(std::move(options));
+    auto area = captureArea(std::move(options));
+    co_await area;
 }
 
 QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenArg)
@@ -290,7 +322,8 @@ QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenA
         CaptureOptions options;
         options.contexts = {ScreenContext{screen, canvas->canvas}};
         options.presetSelection = canvas->imageRect;
-        if (!co_await captureArea(std::move(options)))
+        auto area = captureArea(std::move(options));
+        if (!co_await area)
             co_return;
         // The user asked to turn the picture: reopen it a quarter turn on,
         // without the annotations drawn so far.
@@ -309,7 +342,8 @@ QCoro::Task<void> ScreenshotManager::presentColorPick(QImage image)
     CaptureOptions options;
     options.contexts = {ScreenContext{screen, image}};
     options.colorPickMode = true;
-    co_await captureArea(std::move(options));
+    auto area = captureArea(std::move(options));
+    co_await area;
 }
 
 QCoro::Task<void> ScreenshotManager::presentWindowPick(QImage image)
@@ -320,7 +354,8 @@ QCoro::Task<void> ScreenshotManager::presentWindowPick(QImage image)
     CaptureOptions options;
     options.contexts = {ScreenContext{screen, image}};
     options.windowPickMode = true;
-    co_await captureArea(std::move(options));
+    auto area = captureArea(std::move(options));
+    co_await area;
 }
 
 QCoro::Task<void> ScreenshotManager::presentAreaSelection(QImage image)
@@ -330,7 +365,8 @@ QCoro::Task<void> ScreenshotManager::presentAreaSelection(QImage image)
         co_return;
     CaptureOptions options;
     options.contexts = {ScreenContext{screen, image}};
-    co_await captureArea(std::move(options));
+    auto area = captureArea(std::move(options));
+    co_await area;
 }
 
 QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
@@ -349,7 +385,8 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
     CaptureOptions options;
     options.contexts = {ScreenContext{screen, canvas->canvas}};
     options.presetSelection = r;
-    co_await captureArea(std::move(options));
+    auto area = captureArea(std::move(options));
+    co_await area;
 }
 
 // --- Outcomes ------------------------------------------------------------------
@@ -388,20 +425,26 @@ QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome out
     }
     case K::finish: {
         QImage image = renderWithOptions(outcome.image, templ, watermark);
-        co_await saveAndFinish(CaptureResult{std::move(image), CaptureMode::area, QDateTime::currentDateTime()}, kind);
+        CaptureResult result{std::move(image), CaptureMode::area, QDateTime::currentDateTime()};
+        auto saving = saveAndFinish(std::move(result), kind);
+        co_await saving;
         break;
     }
-    case K::saveAs:
-        co_await saveAs(renderWithOptions(outcome.image, templ, watermark), kind);
+    case K::saveAs: {
+        QImage image = renderWithOptions(outcome.image, templ, watermark);
+        auto saving = saveAs(std::move(image), kind);
+        co_await saving;
         break;
+    }
     case K::applyTemplate: {
         QImage image = outcome.image;
         if (outcome.templ && renderTemplate) {
             if (auto framed = renderTemplate(image, *outcome.templ, renderScale()))
                 image = std::move(*framed);
         }
-        co_await saveAndFinish(CaptureResult{std::move(image), CaptureMode::area, QDateTime::currentDateTime()},
-                               HistoryKind::template_);
+        CaptureResult result{std::move(image), CaptureMode::area, QDateTime::currentDateTime()};
+        auto saving = saveAndFinish(std::move(result), HistoryKind::template_);
+        co_await saving;
         break;
     }
     case K::applyWatermark: {
@@ -410,8 +453,9 @@ QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome out
             if (auto marked = renderWatermark(image, *outcome.watermark, renderScale()))
                 image = std::move(*marked);
         }
-        co_await saveAndFinish(CaptureResult{std::move(image), CaptureMode::area, QDateTime::currentDateTime()},
-                               HistoryKind::watermark);
+        CaptureResult result{std::move(image), CaptureMode::area, QDateTime::currentDateTime()};
+        auto saving = saveAndFinish(std::move(result), HistoryKind::watermark);
+        co_await saving;
         break;
     }
     case K::pin: {
@@ -466,7 +510,8 @@ QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, History
     if (autoCopy)
         copyImageToPasteboard(result.image);
     const QImage image = result.image;
-    const Expected<QString, QString> saved = co_await saveToFolder(std::move(result));
+    auto writing = saveToFolder(std::move(result));
+    const Expected<QString, QString> saved = co_await writing;
     if (saved) {
         const QString &path = saved.value();
         if (recordHistory)
@@ -490,12 +535,9 @@ QCoro::Task<Expected<QString, QString>> ScreenshotManager::saveToFolder(CaptureR
     const QString folder = XdgPaths::expandTilde(m_settings.settings().screenshot.saveDirectory);
     const QString name = screenshotFileName(format, result.capturedAt);
     // Encoding a 4K PNG takes longer than a frame: off the GUI thread.
-    co_return co_await QtConcurrent::run([image = std::move(result.image), format, folder, name]()
-                                             -> Expected<QString, QString> {
-        if (!QDir().mkpath(folder))
-            return unexpected(QStringLiteral("无法创建文件夹“%1”").arg(folder));
-        return writeImage(image, format, QDir(folder).filePath(name), true);
-    });
+    QFuture<Expected<QString, QString>> job = QtConcurrent::run(&writeIntoFolder, result.image, format, folder, name);
+    Expected<QString, QString> written = co_await job;
+    co_return written;
 }
 
 QCoro::Task<void> ScreenshotManager::saveAs(QImage image, HistoryKind kind)
@@ -514,8 +556,8 @@ QCoro::Task<void> ScreenshotManager::saveAs(QImage image, HistoryKind kind)
         format = *typed;
     else if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + fileExtension(format);
-    const Expected<QString, QString> saved = co_await QtConcurrent::run(
-        [image, format, path] { return writeImage(image, format, path, false); });
+    QFuture<Expected<QString, QString>> job = QtConcurrent::run(&ScreenshotManager::writeImage, image, format, path, false);
+    const Expected<QString, QString> saved = co_await job;
     if (saved) {
         if (recordHistory)
             recordHistory(saved.value(), image, kind);

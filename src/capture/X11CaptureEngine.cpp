@@ -161,13 +161,16 @@ QCoro::Task<Expected<CaptureResult, CaptureError>> X11CaptureEngine::captureFull
 {
     // The grab itself takes a few milliseconds; off the GUI thread so a slow
     // server never stalls the interface.
-    co_return co_await QtConcurrent::run([displayID] { return captureNow(displayID); });
+    QFuture<Expected<CaptureResult, CaptureError>> job = QtConcurrent::run(&X11CaptureEngine::captureNow, displayID);
+    Expected<CaptureResult, CaptureError> result = co_await job;
+    co_return result;
 }
 
 QCoro::Task<RegionStreamResult> X11CaptureEngine::makeRegionStream(QRectF rect, std::optional<quint32> displayID,
                                                                   QObject *context, RegionFrameCallback onFrame)
 {
-    auto found = co_await QtConcurrent::run([displayID] { return lookUpDisplay(displayID); });
+    QFuture<Expected<LookedUp, CaptureError>> lookup = QtConcurrent::run(&lookUpDisplay, displayID);
+    const Expected<LookedUp, CaptureError> found = co_await lookup;
     if (!found)
         co_return unexpected(found.error().userMessage());
     // Points to pixels with this display's own scale: on X11 the scale picks

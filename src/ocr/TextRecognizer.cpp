@@ -225,7 +225,8 @@ QCoro::Task<TextRecognition> TextRecognizer::recognizeAsync(QImage image)
         promise->addResult(result);
         promise->finish();
     });
-    co_return co_await future;
+    TextRecognition result = co_await future;
+    co_return result;
 }
 
 } // namespace ocr
