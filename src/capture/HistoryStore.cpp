@@ -183,8 +183,11 @@ void HistoryStore::add(const QString &filePath, const QImage &image, HistoryKind
     recognize(e.id, image, false);
 }
 
-void HistoryStore::remove(const HistoryEntry &entry, bool deleteFile)
+void HistoryStore::remove(const HistoryEntry &given, bool deleteFile)
 {
+    // Callers often pass an element of entries(), which the change below
+    // replaces: keep a copy.
+    const HistoryEntry entry = given;
     QList<HistoryEntry> next = m_entries;
     next.removeIf([&](const HistoryEntry &e) { return e.id == entry.id; });
     setEntries(next);
