@@ -7,12 +7,15 @@
 #include <QImageReader>
 #include <QPointer>
 
+#include <algorithm>
+
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/pageiterator.h>
 #include <tesseract/resultiterator.h>
 
 namespace ocr {
@@ -70,14 +73,21 @@ public:
         if (!ensureEngine(&result.error))
             return result;
 
-        QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
+        const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
+        // Small text is enlarged twice first (kana and traditional characters
+        // are misread at 1x below about 24 px), but large text must not be:
+        // at 80 px Tesseract misreads Chinese. The layout pass is cheap.
         int factor = 1;
-        if (qint64(gray.width()) * gray.height() < upscaleBelowPixels) {
-            factor = 2;
-            gray = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
         m_api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-        m_api->SetSourceResolution(96 * factor);
+        m_api->SetSourceResolution(96);
+        const int lineHeight = medianLineHeight();
+        QImage scaled;
+        if (lineHeight > 0 && lineHeight < smallLinePixels) {
+            factor = 2;
+            scaled = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            m_api->SetImage(scaled.constBits(), scaled.width(), scaled.height(), 1, int(scaled.bytesPerLine()));
+            m_api->SetSourceResolution(192);
+        }
 
         tesseract::ETEXT_DESC monitor;
         monitor.cancel = [](void *self, int) { return static_cast<Worker *>(self)->stopping.load(); };
@@ -113,6 +123,25 @@ public:
     }
 
 private:
+    // The median height of the text lines the layout analysis finds in the
+    // current image; 0 when there are none.
+    int medianLineHeight()
+    {
+        std::unique_ptr<tesseract::PageIterator> it(m_api->AnalyseLayout());
+        if (!it)
+            return 0;
+        QList<int> heights;
+        do {
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2))
+                heights << (y2 - y1);
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+        if (heights.isEmpty())
+            return 0;
+        std::sort(heights.begin(), heights.end());
+        return heights.at(heights.size() / 2);
+    }
+
     bool ensureEngine(QString *error)
     {
         if (m_api)
@@ -130,7 +159,10 @@ private:
             return false;
         }
         api->SetVariable("preserve_interword_spaces", "1");
-        api->SetPageSegMode(tesseract::PSM_AUTO);
+        // One block of lines: the automatic layout analysis splits a mixed
+        // line such as "Hello 世界" at 36-40 px and loses the Chinese part;
+        // for search text, reading order across columns matters less.
+        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
         m_api = std::move(api);
         return true;
     }

@@ -58,9 +58,9 @@ public:
     // puts between Chinese or Japanese characters ("世 界" -> "世界"); spaces
     // around Latin words and Hangul word breaks stay.
     static QString tidyLine(const QString &line);
-    // Images smaller than this many pixels are enlarged twice before
+    // Images whose text lines are lower than this are enlarged twice before
     // recognition: small kana and traditional characters are misread at 1x.
-    static constexpr qint64 upscaleBelowPixels = 1'500'000;
+    static constexpr int smallLinePixels = 26;
 
     // Requests queued or running; for tests and for progress display.
     int pendingCount() const;

@@ -274,7 +274,7 @@ TEST_F(History, RemoveDropsEveryEntryWithTheIdAndTrashesOnlyRegularFiles)
     store.remove(store.entries().first(), true);
     ASSERT_EQ(store.entries().size(), 1);
     EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("data/Trash/files"))).exists(QStringLiteral("shot.png")));
+    EXPECT_TRUE(QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files")).exists(QStringLiteral("shot.png")));
 
     // An entry that names a folder: the entry goes, the folder stays.
     store.remove(store.entries().first(), true);
@@ -318,7 +318,7 @@ TEST_F(History, TesseractFillsTheTextOfANewEntry)
     const QString file = dir.filePath(QStringLiteral("hello.png"));
     ASSERT_TRUE(image.save(file));
     HistoryStore store;
-    EXPECT_EQ(HistoryStore::defaultFilePath(), historyPath);
+    EXPECT_EQ(HistoryStore::defaultFilePath(), qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Quorvel/history.json"));
     store.add(file, image, HistoryKind::plain);
     ASSERT_TRUE(testsupport::waitUntil([&] { return !store.entries().first().ocrText.isEmpty(); }, 45000));
     EXPECT_EQ(store.entries().first().ocrText, QStringLiteral("Hello 世界"));
