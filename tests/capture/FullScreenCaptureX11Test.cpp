@@ -76,10 +76,12 @@ TEST(FullScreenCapture, SavesTheScreenRecordsHistoryAndNamesTheFolder)
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     bool done = false;
-    auto flow = [&]() -> QCoro::Task<void> {
+    // Named: the coroutine keeps referring to the lambda while it runs.
+    auto body = [&]() -> QCoro::Task<void> {
         co_await manager.capture(CaptureMode::fullScreen);
         done = true;
-    }();
+    };
+    auto flow = body();
     ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 15000));
 
     const QStringList files = QDir(folder).entryList(QDir::Files);
