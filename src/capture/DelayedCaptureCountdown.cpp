@@ -156,7 +156,8 @@ QCoro::Task<bool> DelayedCaptureCountdown::run(int seconds, QScreen *screenArg, 
 
     for (int n = seconds; n >= 1; --n) {
         state->setRemaining(n);
-        co_await QCoro::sleepFor(g_step);
+        auto second = QCoro::sleepFor(g_step);  // named: GCC 12 mishandles awaited temporaries
+        co_await second;
         if (!self || self->m_cancelled)
             break;
     }
@@ -164,7 +165,8 @@ QCoro::Task<bool> DelayedCaptureCountdown::run(int seconds, QScreen *screenArg, 
     escape.reset();
     panel->hide();
     panel.reset();
-    co_await QCoro::sleepFor(afterHide);
+    auto pause = QCoro::sleepFor(afterHide);
+    co_await pause;
     state.reset();
     if (!self)
         co_return false;

@@ -21,7 +21,8 @@ struct RunLog {
 void start(DelayedCaptureCountdown &countdown, RunLog &run, int seconds)
 {
     auto task = [](DelayedCaptureCountdown *c, RunLog *r, int s) -> QCoro::Task<> {
-        r->result = co_await c->run(s, QGuiApplication::primaryScreen(), QStringLiteral("秒后截取整屏"));
+        auto running = c->run(s, QGuiApplication::primaryScreen(), QStringLiteral("秒后截取整屏"));
+        r->result = co_await running;
     };
     QCoro::connect(task(&countdown, &run, seconds), &countdown, [] {});
     if (CountdownState *state = countdown.state()) {

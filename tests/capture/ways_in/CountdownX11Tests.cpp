@@ -49,7 +49,8 @@ TEST(CountdownX11, EscapeCancelsWhileAnotherWindowKeepsTheFocus)
     DelayedCaptureCountdown countdown;
     std::optional<bool> result;
     auto task = [](DelayedCaptureCountdown *c, std::optional<bool> *r) -> QCoro::Task<> {
-        *r = co_await c->run(3, QGuiApplication::primaryScreen(), QStringLiteral("秒后截取整屏"));
+        auto running = c->run(3, QGuiApplication::primaryScreen(), QStringLiteral("秒后截取整屏"));
+        *r = co_await running;
     };
     QCoro::connect(task(&countdown, &result), &countdown, [] {});
     ASSERT_TRUE(countdown.panel());
@@ -83,7 +84,8 @@ TEST(CountdownX11, ClickOnThePanelCancels)
     DelayedCaptureCountdown countdown;
     std::optional<bool> result;
     auto task = [](DelayedCaptureCountdown *c, std::optional<bool> *r) -> QCoro::Task<> {
-        *r = co_await c->run(3, QGuiApplication::primaryScreen(), QStringLiteral("秒后截取整屏"));
+        auto running = c->run(3, QGuiApplication::primaryScreen(), QStringLiteral("秒后截取整屏"));
+        *r = co_await running;
     };
     QCoro::connect(task(&countdown, &result), &countdown, [] {});
     ASSERT_TRUE(countdown.panel());
