@@ -70,8 +70,9 @@ public:
     QList<WatermarkModel> watermarks;
     std::function<std::optional<TemplateModel>()> defaultTemplate;
     std::function<std::optional<WatermarkModel>()> defaultWatermark;
-    // The user's letter for an action: a text (possibly empty: the user cleared
-    // it, so the action has no letter), or none (use the built-in letter).
+    // The user's letter for an action, built-in letters already applied (the
+    // settings' selectionKey). Its answer is final: none or an empty text means
+    // the action has no letter. Without a resolver the built-in letters hold.
     std::function<std::optional<QString>(HotkeyAction)> selectionKeyResolver;
     // One-shot, consumed by present():
     bool autoEnterScroll = false;
@@ -122,6 +123,8 @@ public:
     const QList<KeyableOverlayWindow *> &windows() const { return m_windows; }
     const QHash<QString, HotkeyAction> &selectionBindings() const { return m_selectionBindings; }
     bool isScrolling() const { return m_scrolling; }
+    // Whether the keyboard and wheel filter of the session is installed.
+    bool hasEventMonitors() const { return m_keyboard != nullptr; }
     // The window of the active display, else the first one.
     KeyableOverlayWindow *activeOverlayWindow() const;
 
@@ -136,10 +139,13 @@ private:
     void installModelCallbacks();
     void startScrollCapture();
     void teardownWindows();
+    void installMonitors();
+    void removeMonitors();
+    void toast(const QString &text, const QString &icon, std::optional<QColor> swatch = std::nullopt);
 
     QList<ScreenContext> m_contexts;
     QList<KeyableOverlayWindow *> m_windows;
-    std::unique_ptr<SelectionModel> m_model;
+    QPointer<SelectionModel> m_model;
     std::unique_ptr<OverlayKeyboard> m_keyboard;
     QHash<QString, HotkeyAction> m_selectionBindings;
     std::function<void(SelectionOutcome)> m_completion;

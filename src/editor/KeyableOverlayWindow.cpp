@@ -1,0 +1,66 @@
+#include "editor/KeyableOverlayWindow.h"
+
+#include "platform/X11Windows.h"
+
+#include <QResizeEvent>
+#include <QWindow>
+
+KeyableOverlayWindow::KeyableOverlayWindow(const QRect &geometry, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                          Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(geometry);
+}
+
+KeyableOverlayWindow::~KeyableOverlayWindow()
+{
+    if (m_keyboardGrabbed)
+        X11Windows::ungrabKeyboard();
+}
+
+void KeyableOverlayWindow::setContentView(QWidget *view)
+{
+    m_content = view;
+    view->setParent(this);
+    view->setGeometry(rect());
+    view->show();
+}
+
+void KeyableOverlayWindow::resizeEvent(QResizeEvent *event)
+{
+    if (m_content)
+        m_content->setGeometry(QRect(QPoint(0, 0), event->size()));
+    QWidget::resizeEvent(event);
+}
+
+void KeyableOverlayWindow::orderFront()
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    show();
+    raise();
+}
+
+bool KeyableOverlayWindow::makeKeyAndOrderFront()
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    show();
+    raise();
+    activateWindow();
+    if (m_content)
+        m_content->setFocus(Qt::ActiveWindowFocusReason);
+    m_keyboardGrabbed = X11Windows::grabKeyboard(windowHandle());
+    return m_keyboardGrabbed;
+}
+
+void KeyableOverlayWindow::orderOut()
+{
+    if (m_keyboardGrabbed) {
+        X11Windows::ungrabKeyboard();
+        m_keyboardGrabbed = false;
+    }
+    hide();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A borderless window over a whole display that takes the keyboard. It is
+// override-redirect (unmanaged: above panels and on every desktop), so no
+// window manager gives it the focus; makeKeyAndOrderFront() grabs the
+// keyboard for it instead. Used by the selection overlay and the ruler.
+#include <QWidget>
+
+class KeyableOverlayWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `geometry` in Qt global coordinates (the display's geometry).
+    explicit KeyableOverlayWindow(const QRect &geometry, QWidget *parent = nullptr);
+    ~KeyableOverlayWindow() override;
+
+    // The view that fills the window (owned by it).
+    void setContentView(QWidget *view);
+    QWidget *contentView() const { return m_content; }
+
+    // Shows the window without taking the keyboard.
+    void orderFront();
+    // Shows it and gives it the keyboard (grab + input focus). False when the
+    // X server refused the grab; the window still shows.
+    bool makeKeyAndOrderFront();
+    // Hides it and gives the keyboard back if it held it.
+    void orderOut();
+    bool isKeyWindow() const { return m_keyboardGrabbed; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QWidget *m_content = nullptr;
+    bool m_keyboardGrabbed = false;
+};

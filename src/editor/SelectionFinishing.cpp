@@ -1,0 +1,137 @@
+// Turning the selection into an outcome, and the hand-offs to recording and
+// scrolling capture.
+#include "core/Log.h"
+#include "decor/TemplateModel.h"
+#include "decor/WatermarkModel.h"
+#include "editor/KeyableOverlayWindow.h"
+#include "editor/OverlayAnnotationDelegate.h"
+#include "editor/OverlayGeometry.h"
+#include "editor/SelectionModel.h"
+#include "editor/SelectionOverlayController.h"
+
+#include <QPointer>
+
+void SelectionOverlayController::finish(FinishKind kind) { finishWith(kind, nullptr, nullptr); }
+
+void SelectionOverlayController::applyTemplate(const TemplateModel &templ)
+{
+    finishWith(FinishKind::applyTemplate, std::make_shared<const TemplateModel>(templ), nullptr);
+}
+
+void SelectionOverlayController::applyWatermark(const WatermarkModel &watermark)
+{
+    finishWith(FinishKind::applyWatermark, nullptr, std::make_shared<const WatermarkModel>(watermark));
+}
+
+void SelectionOverlayController::finishWith(FinishKind kind, std::shared_ptr<const TemplateModel> templ,
+                                            std::shared_ptr<const WatermarkModel> watermark)
+{
+    SelectionModel *model = m_model;
+    const auto index = model ? model->activeScreenIndex() : std::nullopt;
+    const auto selection = model ? model->selectionRect() : std::nullopt;
+    if (!model || !index || *index < 0 || *index >= m_contexts.size() || *index >= m_windows.size() || !selection) {
+        complete(SelectionOutcome::cancelled());
+        return;
+    }
+    const QImage &frozen = m_contexts[*index].image;
+    const KeyableOverlayWindow *window = m_windows[*index];
+    // The scale comes from the picture itself, not from the display's
+    // reported ratio, so a frozen image of any size crops right.
+    const double scale = window->width() > 0 ? double(frozen.width()) / window->width() : 0;
+    const auto pixels = OverlayGeometry::cropRect(*selection, scale, frozen.size());
+    if (!pixels) {
+        qCCritical(lcCapture) << "Selection render failed";
+        complete(SelectionOutcome::cancelled());
+        return;
+    }
+    QImage image = frozen.copy(*pixels);
+    const QList<Annotation> annotations = model->annotations();
+    if (!annotations.isEmpty()) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The crop's own rectangle in points: its origin is where the
+        // selection was cut to whole pixels and to the image, so annotations
+        // land where they were drawn relative to the pixels kept.
+        const QRectF cropInPoints(pixels->x() / scale, pixels->y() / scale, pixels->width() / scale,
+                                  pixels->height() / scale);
+        if (image.isNull() || !renderSelectionAnnotations(image, annotations, cropInPoints, scale)) {
+            // Dropping the user's annotations silently would lose work: keep
+            // the session open and say so.
+            qCCritical(lcCapture) << "Selection render failed";
+            toast(QStringLiteral("标注合成失败，请重试或撤销部分标注"), QStringLiteral("xmark.circle"));
+            return;
+        }
+    }
+    SelectionOutcome outcome;
+    switch (kind) {
+    case FinishKind::applyTemplate:
+        outcome = SelectionOutcome::finish(image);
+        outcome.kind = SelectionOutcome::Kind::applyTemplate;
+        outcome.templ = std::move(templ);
+        break;
+    case FinishKind::applyWatermark:
+        outcome = SelectionOutcome::finish(image);
+        outcome.kind = SelectionOutcome::Kind::applyWatermark;
+        outcome.watermark = std::move(watermark);
+        break;
+    case FinishKind::copy: outcome = SelectionOutcome::copy(image); break;
+    case FinishKind::complete: outcome = SelectionOutcome::finish(image); break;
+    case FinishKind::saveAs: outcome = SelectionOutcome::saveAs(image); break;
+    case FinishKind::pin:
+        outcome = SelectionOutcome::pin(image, OverlayGeometry::pinFrame(QRectF(window->geometry()), *selection));
+        break;
+    case FinishKind::ai: outcome = SelectionOutcome::aiProcess(image); break;
+    }
+    complete(std::move(outcome));
+}
+
+void SelectionOverlayController::startRecordingSelection()
+{
+    const auto index = m_model ? m_model->activeScreenIndex() : std::nullopt;
+    const auto selection = m_model ? m_model->selectionRect() : std::nullopt;
+    if (m_model && index && *index >= 0 && *index < m_contexts.size() && selection)
+        complete(SelectionOutcome::record(*selection, *index));
+    else
+        complete(SelectionOutcome::cancelled());
+}
+
+void SelectionOverlayController::beginScrollCapture() { startScrollCapture(); }
+
+void SelectionOverlayController::startScrollCapture()
+{
+    const auto index = m_model ? m_model->activeScreenIndex() : std::nullopt;
+    const auto selection = m_model ? m_model->selectionRect() : std::nullopt;
+    if (!m_model || !index || *index < 0 || *index >= m_contexts.size() || !selection || !regionStreamFactory ||
+        !startScrollSession || m_scrolling)
+        return;
+    const QPointer<QScreen> screen = m_contexts[*index].screen;
+    removeMonitors();
+    for (KeyableOverlayWindow *w : std::as_const(m_windows))
+        w->orderOut();
+    m_scrolling = true;
+
+    ScrollCaptureRequest request;
+    request.region = *selection;
+    request.screen = screen;
+    const QRectF region = *selection;
+    const RegionStreamFactory factory = regionStreamFactory;
+    request.startStream = [factory, region, screen](QObject *context,
+                                                    RegionFrameCallback onFrame) -> QCoro::Task<RegionStreamResult> {
+        // The stream is opened by RandR geometry; the display's own rectangle says which one.
+        std::optional<quint32> displayId;
+        Q_UNUSED(screen);
+        co_return co_await factory(region, displayId, context, std::move(onFrame));
+    };
+    QPointer<SelectionOverlayController> self(this);
+    request.onComplete = [self](std::optional<QImage> image) {
+        if (self)
+            self->scrollCaptureFinished(std::move(image));
+    };
+    startScrollSession(std::move(request));
+}
+
+void SelectionOverlayController::scrollCaptureFinished(std::optional<QImage> image)
+{
+    if (!m_scrolling)
+        return;
+    complete(image ? SelectionOutcome::finish(std::move(*image)) : SelectionOutcome::cancelled());
+}

@@ -1,0 +1,306 @@
+#include "editor/SelectionOverlayController.h"
+
+#include "core/AnnotationStyle.h"
+#include "core/HotkeyAction.h"
+#include "core/Log.h"
+#include "decor/TemplateModel.h"
+#include "decor/WatermarkModel.h"
+#include "editor/ColorSampling.h"
+#include "editor/KeyableOverlayWindow.h"
+#include "editor/OverlayKeyboard.h"
+#include "editor/OverlayPalette.h"
+#include "editor/SelectionKeys.h"
+#include "editor/SelectionModel.h"
+#include "editor/SelectionOverlayView.h"
+#include "editor/WindowPicking.h"
+#include "platform/X11Windows.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <coroutine>
+
+SelectionOverlayController::SelectionOverlayController(QObject *parent) : QObject(parent) {}
+
+SelectionOverlayController::~SelectionOverlayController()
+{
+    removeMonitors();
+    teardownWindows();
+}
+
+SelectionModel *SelectionOverlayController::model() const { return m_model; }
+
+namespace {
+
+// Parks the outcome until the awaiting coroutine takes it; the completion may
+// run before present() returns (a refused request does).
+struct OutcomeSlot {
+    std::optional<SelectionOutcome> outcome;
+    std::coroutine_handle<> waiting;
+};
+
+struct OutcomeAwaiter {
+    std::shared_ptr<OutcomeSlot> slot;
+    bool await_ready() const noexcept { return slot->outcome.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) noexcept { slot->waiting = h; }
+    SelectionOutcome await_resume() { return std::move(*slot->outcome); }
+};
+
+} // namespace
+
+QCoro::Task<SelectionOutcome> SelectionOverlayController::present(QList<ScreenContext> contexts)
+{
+    auto slot = std::make_shared<OutcomeSlot>();
+    present(std::move(contexts), [slot](SelectionOutcome outcome) {
+        slot->outcome = std::move(outcome);
+        if (auto h = std::exchange(slot->waiting, nullptr))
+            h.resume();
+    });
+    co_return co_await OutcomeAwaiter{slot};
+}
+
+void SelectionOverlayController::present(QList<ScreenContext> contexts, std::function<void(SelectionOutcome)> completion)
+{
+    if (!m_windows.isEmpty() || m_scrolling || contexts.isEmpty()) {
+        if (completion)
+            completion(SelectionOutcome::cancelled());
+        return;
+    }
+    m_contexts = std::move(contexts);
+    m_completion = std::move(completion);
+
+    auto *model = new SelectionModel;
+    if (storedStyle) {
+        if (std::optional<AnnotationStyle> style = storedStyle()) {
+            // A stored colour index outside the palette must not survive into the session.
+            style->colorIndex = OverlayPalette::clampColorIndex(style->colorIndex);
+            model->setStyle(*style);
+        }
+    }
+    m_model = model;
+    installModelCallbacks();
+    model->setTemplates(templates);
+    model->setWatermarks(watermarks);
+    model->setDefaultWatermark(defaultWatermark ? defaultWatermark() : std::nullopt);
+
+    model->setCanvasMode(std::exchange(canvasMode, false));
+    model->setRecordMode(std::exchange(recordMode, false));
+    model->setAutoEnterScrollOnSelection(std::exchange(autoEnterScroll, false));
+    model->setAutoAIOnSelection(std::exchange(autoAI, false));
+    if (presetSelection) {
+        model->setActiveScreenIndex(0);
+        model->setSelectionRect(*presetSelection);
+        presetSelection.reset();
+    }
+    m_selectionBindings = SelectionKeys::bindings(selectionKeyResolver);
+    model->setSelectionKeyHint(SelectionKeys::hintLine(selectionKeyResolver));
+    model->setColorPickMode(std::exchange(colorPickMode, false));
+    const bool wantWindowPick = std::exchange(windowPickMode, false);
+    if (!model->isColorPickMode() && (wantWindowPick || (!model->isCanvasMode() && !model->selectionRect()))) {
+        model->setWindowPickMode(true);
+        QList<QRect> displays;
+        for (const ScreenContext &c : m_contexts)
+            displays << (c.screen ? c.screen->geometry() : QRect());
+        const qreal dpr = qApp->devicePixelRatio();
+        const quint32 ownPid = quint32(QCoreApplication::applicationPid());
+        QList<PickCandidate> candidates;
+        for (const X11Windows::WindowInfo &w : X11Windows::stackedWindows()) {
+            PickCandidate c;
+            const QRectF f = QRectF(w.frame);
+            c.frame = QRectF(f.topLeft() / dpr, f.size() / dpr).toAlignedRect();
+            c.ownProcess = w.pid && *w.pid == ownPid;
+            c.normalLayer = !w.desktopOrDock;
+            c.viewable = w.viewable;
+            c.opacity = w.opacity;
+            candidates << c;
+        }
+        model->setPickableWindows(WindowPicking::collectPickableWindows(candidates, displays));
+    }
+
+    for (int i = 0; i < m_contexts.size(); ++i) {
+        const ScreenContext &c = m_contexts[i];
+        const QRect geometry = c.screen ? c.screen->geometry() : QRect(QPoint(0, 0), c.image.size());
+        auto *window = new KeyableOverlayWindow(geometry);
+        window->setWindowTitle(QStringLiteral("Quorvel Overlay"));
+        const double scale = c.screen ? c.screen->devicePixelRatio() : 1.0;
+        window->setContentView(
+            new SelectionOverlayView(model, i, SelectionOverlayView::paintableImage(c.image), scale, window));
+        m_windows << window;
+    }
+
+    int keyIndex = 0;
+    const QPoint mouse = QCursor::pos();
+    for (int i = 0; i < m_contexts.size(); ++i) {
+        if (m_contexts[i].screen && m_contexts[i].screen->geometry().contains(mouse)) {
+            keyIndex = i;
+            break;
+        }
+    }
+    // Read before our windows take the keyboard: that is who gets it back on cancel.
+    m_previousWindow = X11Windows::activeWindow();
+    for (int i = 0; i < m_windows.size(); ++i) {
+        if (i != keyIndex)
+            m_windows[i]->orderFront();
+    }
+    if (!m_windows[keyIndex]->makeKeyAndOrderFront())
+        qCWarning(lcCapture) << "Keyboard grab for the selection overlay failed";
+    installMonitors();
+    qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
+}
+
+void SelectionOverlayController::installModelCallbacks()
+{
+    SelectionModel *model = m_model;
+    QPointer<SelectionOverlayController> self(this);
+    auto finishAs = [self](FinishKind kind) {
+        return [self, kind] {
+            if (self)
+                self->finish(kind);
+        };
+    };
+    model->onCopy = finishAs(FinishKind::copy);
+    model->onFinish = finishAs(FinishKind::complete);
+    model->onSaveAs = finishAs(FinishKind::saveAs);
+    model->onPin = finishAs(FinishKind::pin);
+    model->onAIProcess = finishAs(FinishKind::ai);
+    model->onCancel = [self] {
+        if (self)
+            self->complete(SelectionOutcome::cancelled());
+    };
+    model->onRotate = [self] {
+        if (self)
+            self->complete(SelectionOutcome::rotate());
+    };
+    model->onScrollCapture = [self] {
+        if (self)
+            self->beginScrollCapture();
+    };
+    model->onStartRecording = [self] {
+        if (self)
+            self->startRecordingSelection();
+    };
+    model->onApplyTemplate = [self](const TemplateModel &t) {
+        if (self)
+            self->applyTemplate(t);
+    };
+    model->onApplyWatermark = [self](const WatermarkModel &w) {
+        if (self)
+            self->applyWatermark(w);
+    };
+    model->onPickColor = [self](bool asHex) {
+        if (self)
+            self->pickColorAtMouse(asHex);
+    };
+}
+
+void SelectionOverlayController::complete(SelectionOutcome outcome)
+{
+    if (m_model && storedStyle && storeStyle) {
+        const std::optional<AnnotationStyle> stored = storedStyle();
+        if (stored && !(*stored == m_model->style()))
+            storeStyle(m_model->style());
+    }
+    const quint32 previous = std::exchange(m_previousWindow, 0);
+    removeMonitors();
+    teardownWindows();
+    m_scrolling = false;
+    // After our grab is gone, so the window manager can hand the focus over.
+    if (outcome.kind == SelectionOutcome::Kind::cancelled && previous)
+        X11Windows::activateWindow(previous);
+    if (auto completion = std::exchange(m_completion, nullptr))
+        completion(std::move(outcome));
+}
+
+void SelectionOverlayController::teardownWindows()
+{
+    // Deleted later: a key or mouse handler of these windows may be on the
+    // stack when the session ends.
+    for (KeyableOverlayWindow *w : std::as_const(m_windows)) {
+        w->orderOut();
+        w->deleteLater();
+    }
+    m_windows.clear();
+    m_contexts.clear();
+    if (m_model)
+        m_model->deleteLater();
+    m_model = nullptr;
+}
+
+void SelectionOverlayController::installMonitors()
+{
+    if (!m_keyboard)
+        m_keyboard = std::make_unique<OverlayKeyboard>(this);
+}
+
+void SelectionOverlayController::removeMonitors() { m_keyboard.reset(); }
+
+void SelectionOverlayController::toast(const QString &text, const QString &icon, std::optional<QColor> swatch)
+{
+    if (showToast)
+        showToast(text, icon, swatch);
+}
+
+KeyableOverlayWindow *SelectionOverlayController::activeOverlayWindow() const
+{
+    if (m_windows.isEmpty())
+        return nullptr;
+    if (m_model) {
+        if (auto i = m_model->activeScreenIndex(); i && *i >= 0 && *i < m_windows.size())
+            return m_windows[*i];
+    }
+    return m_windows.first();
+}
+
+bool SelectionOverlayController::pickColor(bool asHex, QPoint globalPos)
+{
+    for (const ScreenContext &c : std::as_const(m_contexts)) {
+        if (!c.screen)
+            continue;
+        const QRect frame = c.screen->geometry();
+        if (!frame.contains(globalPos))
+            continue;
+        const QPoint local = globalPos - frame.topLeft();
+        const auto color = ColorSampling::samplePixelColor(c.image, local.x(), local.y(), frame.width(), frame.height());
+        if (!color)
+            return false;
+        const QString text = asHex ? ColorSampling::hexText(*color) : ColorSampling::rgbText(*color);
+        QGuiApplication::clipboard()->setText(text);
+        complete(SelectionOutcome::cancelled());
+        toast(QStringLiteral("已复制 %1").arg(text), QStringLiteral("checkmark.circle"), QColor(*color));
+        qCInfo(lcCapture, "Color picked in overlay: %s", qPrintable(text));
+        return true;
+    }
+    return false;
+}
+
+bool SelectionOverlayController::pickColorAtMouse(bool asHex) { return pickColor(asHex, QCursor::pos()); }
+
+void SelectionOverlayController::debugFinish(QRectF rect)
+{
+    if (!m_model)
+        return;
+    m_model->setActiveScreenIndex(0);
+    m_model->setSelectionRect(rect);
+    SelectionModel::call(m_model->onFinish);
+}
+
+void SelectionOverlayController::debugPin(QRectF rect)
+{
+    if (!m_model)
+        return;
+    m_model->setActiveScreenIndex(0);
+    m_model->setSelectionRect(rect);
+    SelectionModel::call(m_model->onPin);
+}
+
+void SelectionOverlayController::debugAIProcess(int screenIndex, QRectF rect)
+{
+    if (!m_model)
+        return;
+    m_model->setActiveScreenIndex(screenIndex);
+    m_model->setSelectionRect(rect);
+    SelectionModel::call(m_model->onAIProcess);
+}
