@@ -2,17 +2,21 @@
 // view uses, and the output renderer used when a selection is finished.
 #include "editor/OverlayAnnotationDelegate.h"
 
-#include <QPainter>
+#include "editor/AnnotationRenderer.h"
 
 std::unique_ptr<OverlayAnnotationDelegate> makeOverlayAnnotationDelegate(SelectionOverlayView &view)
 {
     return std::make_unique<OverlayAnnotationDelegate>(view);
 }
 
-bool renderSelectionAnnotations(QImage &crop, const QList<Annotation> &annotations, const QRectF &,
-                                double)
+bool renderSelectionAnnotations(QImage &crop, const QList<Annotation> &annotations, const QRectF &selection,
+                                double scale)
 {
     if (annotations.isEmpty())
         return true;
-    return !crop.isNull();
+    QImage drawn = renderAnnotations(crop, annotations, selection, scale);
+    if (drawn.isNull())
+        return false;
+    crop = std::move(drawn);
+    return true;
 }

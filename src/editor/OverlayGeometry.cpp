@@ -50,9 +50,11 @@ QPointF sizeLabelCenter(const QRectF &s, const QRectF &b, QSizeF size)
                    std::max(s.top() - 28 + lh / 2, b.top() + lh / 2 + 8));
 }
 
+static bool unmeasured(QSizeF size) { return !size.isValid() || (size.width() == 0 && size.height() == 0); }
+
 static QSizeF halfToolbar(QSizeF size)
 {
-    if (size.width() == 0 && size.height() == 0)
+    if (unmeasured(size))
         return QSizeF(280, 42);
     return size / 2;
 }
@@ -71,7 +73,7 @@ QPointF toolbarCenter(const QRectF &s, const QRectF &b, QSizeF size)
 
 QRectF toolbarFrame(const QRectF &committed, const QRectF &b, QSizeF size)
 {
-    const QSizeF full = (size.width() == 0 && size.height() == 0) ? QSizeF(560, 84) : size;
+    const QSizeF full = unmeasured(size) ? QSizeF(560, 84) : size;
     const QPointF c = toolbarCenter(committed, b, size);
     return QRectF(c.x() - full.width() / 2, c.y() - full.height() / 2, full.width(), full.height());
 }

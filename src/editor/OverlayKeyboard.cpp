@@ -1,6 +1,6 @@
 #include "editor/OverlayKeyboard.h"
 
-#include "core/HotkeyAction.h"
+#include "core/Hotkey.h"
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
 #include "editor/KeyableOverlayWindow.h"

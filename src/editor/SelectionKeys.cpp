@@ -1,6 +1,6 @@
 #include "editor/SelectionKeys.h"
 
-#include "core/HotkeyAction.h"
+#include "core/Hotkey.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "editor/SelectionOverlayController.h"
 
 #include "core/AnnotationStyle.h"
-#include "core/HotkeyAction.h"
+#include "core/Hotkey.h"
 #include "core/Log.h"
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"

@@ -89,7 +89,8 @@ public:
     std::function<std::optional<AnnotationStyle>()> storedStyle;
     // Writes a changed style back into the settings (and persists them).
     std::function<void(const AnnotationStyle &)> storeStyle;
-    // Shows a toast (text, icon symbol name, optional colour swatch).
+    // Shows a toast (text, icon symbol name, optional colour swatch); unset:
+    // the shared ToastPresenter.
     std::function<void(const QString &text, const QString &icon, std::optional<QColor> swatch)> showToast;
     // Starts a scrolling capture over the selection; the overlay is hidden by then.
     std::function<void(ScrollCaptureRequest)> startScrollSession;
