@@ -139,13 +139,14 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
             break;
         }
     }
+    m_keyWindowIndex = keyIndex;
     // Read before our windows take the keyboard: that is who gets it back on cancel.
     m_previousWindow = X11Windows::activeWindow();
     for (int i = 0; i < m_windows.size(); ++i) {
         if (i != keyIndex)
             m_windows[i]->orderFront();
     }
-    if (!m_windows[keyIndex]->makeKeyAndOrderFront())
+    if (!m_windows[keyIndex]->makeKeyAndOrderFront() && X11Windows::available())
         qCWarning(lcCapture) << "Keyboard grab for the selection overlay failed";
     installMonitors();
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
@@ -224,6 +225,7 @@ void SelectionOverlayController::teardownWindows()
     }
     m_windows.clear();
     m_contexts.clear();
+    m_keyWindowIndex = -1;
     if (m_model)
         m_model->deleteLater();
     m_model = nullptr;

@@ -126,6 +126,8 @@ public:
     bool isScrolling() const { return m_scrolling; }
     // Whether the keyboard and wheel filter of the session is installed.
     bool hasEventMonitors() const { return m_keyboard != nullptr; }
+    // Index of the window that took the keyboard when the session began.
+    int keyWindowIndex() const { return m_keyWindowIndex; }
     // The window of the active display, else the first one.
     KeyableOverlayWindow *activeOverlayWindow() const;
 
@@ -152,6 +154,7 @@ private:
     std::function<void(SelectionOutcome)> m_completion;
     quint32 m_previousWindow = 0;   // X window that had the focus before the session
     bool m_scrolling = false;
+    int m_keyWindowIndex = -1;
 
     friend class OverlayKeyboard;
 };
