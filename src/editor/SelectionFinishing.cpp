@@ -11,6 +11,21 @@
 
 #include <QPointer>
 
+namespace {
+
+// A plain coroutine (not a lambda) so that its frame owns copies of everything
+// it uses, however long the stream takes to open.
+QCoro::Task<RegionStreamResult> openRegionStream(RegionStreamFactory factory, QRectF region,
+                                                 std::optional<quint32> displayId, QObject *context,
+                                                 RegionFrameCallback onFrame)
+{
+    auto opening = factory(region, displayId, context, std::move(onFrame));
+    RegionStreamResult result = co_await opening;
+    co_return result;
+}
+
+} // namespace
+
 void SelectionOverlayController::finish(FinishKind kind) { finishWith(kind, nullptr, nullptr); }
 
 void SelectionOverlayController::applyTemplate(const TemplateModel &templ)
@@ -114,12 +129,9 @@ void SelectionOverlayController::startScrollCapture()
     request.screen = screen;
     const QRectF region = *selection;
     const RegionStreamFactory factory = regionStreamFactory;
-    request.startStream = [factory, region, screen](QObject *context,
-                                                    RegionFrameCallback onFrame) -> QCoro::Task<RegionStreamResult> {
-        // The stream is opened by RandR geometry; the display's own rectangle says which one.
-        std::optional<quint32> displayId;
-        Q_UNUSED(screen);
-        co_return co_await factory(region, displayId, context, std::move(onFrame));
+    request.startStream = [factory, region](QObject *context, RegionFrameCallback onFrame) {
+        // The X capture engine finds the display from the rectangle itself.
+        return openRegionStream(factory, region, std::nullopt, context, std::move(onFrame));
     };
     QPointer<SelectionOverlayController> self(this);
     request.onComplete = [self](std::optional<QImage> image) {

@@ -3,6 +3,7 @@
 #include "core/AnnotationStyle.h"
 #include "core/Hotkey.h"
 #include "core/Log.h"
+#include "core/ToastPresenter.h"
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
 #include "editor/ColorSampling.h"
@@ -59,7 +60,9 @@ QCoro::Task<SelectionOutcome> SelectionOverlayController::present(QList<ScreenCo
         if (auto h = std::exchange(slot->waiting, nullptr))
             h.resume();
     });
-    co_return co_await OutcomeAwaiter{slot};
+    OutcomeAwaiter awaiter{slot};
+    SelectionOutcome outcome = co_await awaiter;
+    co_return outcome;
 }
 
 void SelectionOverlayController::present(QList<ScreenContext> contexts, std::function<void(SelectionOutcome)> completion)
@@ -243,6 +246,8 @@ void SelectionOverlayController::toast(const QString &text, const QString &icon,
 {
     if (showToast)
         showToast(text, icon, swatch);
+    else
+        ToastPresenter::shared().show(text, icon, swatch);
 }
 
 KeyableOverlayWindow *SelectionOverlayController::activeOverlayWindow() const

@@ -1,0 +1,191 @@
+// The selection overlay end to end on a real X server with a window manager:
+// a frozen capture of the screen, xdotool for the user, xclip for the clipboard.
+#include "editor/KeyableOverlayWindow.h"
+#include "editor/SelectionModel.h"
+#include "editor/SelectionOverlayController.h"
+#include "platform/X11Windows.h"
+
+#include "support/TestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs a command while the event loop turns (the clipboard owner is this process).
+QString run(const QString &program, const QStringList &args, int timeoutMs = 10000)
+{
+    QProcess p;
+    p.start(program, args);
+    testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, timeoutMs);
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void xdotool(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
+
+class OverlayX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::haveX11())
+            GTEST_SKIP() << "needs the X server of scripts/test-env.sh";
+        screen = QGuiApplication::primaryScreen();
+    }
+    void TearDown() override
+    {
+        if (!controller.windows().isEmpty())
+            controller.complete(SelectionOutcome::cancelled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QProcess *h : std::as_const(helpers)) {
+            h->kill();
+            h->waitForFinished();
+            delete h;
+        }
+    }
+
+    // A window of another process; returns its X id.
+    quint32 openHelper(QRect geometry, const QString &color)
+    {
+        auto *p = new QProcess;
+        helpers << p;
+        p->start(QStringLiteral(QUORVEL_BINARY_DIR "/tests/editor/overlay/overlay_x11_helper"),
+                 {QString::number(geometry.x()), QString::number(geometry.y()), QString::number(geometry.width()),
+                  QString::number(geometry.height()), color});
+        testsupport::waitUntil([&] { return p->canReadLine(); }, 10000);
+        const quint32 id = p->readLine().trimmed().toUInt();
+        // Mapped, managed and painted: its colour shows at its centre.
+        testsupport::waitUntil([&] {
+            for (const auto &w : X11Windows::stackedWindows())
+                if (w.id == id && w.viewable)
+                    return true;
+            return false;
+        }, 10000);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(id)});
+        const QPoint c = geometry.center();
+        testsupport::waitUntil([&] {
+            return screen->grabWindow(0, c.x(), c.y(), 1, 1).toImage().pixelColor(0, 0) == QColor(color);
+        }, 10000);
+        return id;
+    }
+
+    // Freezes the screen and opens the overlay over it.
+    void present()
+    {
+        frozen = screen->grabWindow(0).toImage();
+        outcome.reset();
+        controller.present({{screen, frozen}}, [this](SelectionOutcome o) { outcome = std::move(o); });
+        ASSERT_EQ(controller.windows().size(), 1);
+        QWindow *w = controller.windows().first()->windowHandle();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return w->isExposed(); }, 10000));
+        ASSERT_TRUE(controller.windows().first()->isKeyWindow());
+    }
+
+    bool waitForOutcome() { return testsupport::waitUntil([&] { return outcome.has_value(); }, 10000); }
+
+    QScreen *screen = nullptr;
+    SelectionOverlayController controller;
+    QImage frozen;
+    std::optional<SelectionOutcome> outcome;
+    QList<QProcess *> helpers;
+};
+
+} // namespace
+
+TEST_F(OverlayX11Test, DragAndReturnGiveExactlyTheDraggedPixels)
+{
+    openHelper(QRect(500, 300, 300, 200), QStringLiteral("#3366CC"));
+    present();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("250"), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("300"),
+             QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("420"), QStringLiteral("mouseup"),
+             QStringLiteral("1")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller.model() && controller.model()->selectionRect(); }));
+    EXPECT_EQ(controller.model()->selectionRect(), QRectF(400, 250, 300, 170));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcome->kind, SelectionOutcome::Kind::finish);
+    EXPECT_EQ(outcome->image.convertToFormat(QImage::Format_RGB32),
+              frozen.copy(400, 250, 300, 170).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(OverlayX11Test, CtrlCCopiesTheSelection)
+{
+    present();
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("mousedown"),
+             QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller.model() && controller.model()->selectionRect(); }));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+    ASSERT_TRUE(waitForOutcome());
+    ASSERT_EQ(outcome->kind, SelectionOutcome::Kind::copy);
+    // What the capture flow does with a copy outcome; the clipboard holds the pixels.
+    QGuiApplication::clipboard()->setImage(outcome->image);
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 QStringLiteral("image/png"), QStringLiteral("-o")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+    const QImage pasted = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+    EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32),
+              frozen.copy(100, 100, 100, 50).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(OverlayX11Test, EscGivesTheFocusBackToTheWindowThatHadIt)
+{
+    const quint32 helper = openHelper(QRect(200, 200, 300, 200), QStringLiteral("#20A040"));
+    ASSERT_EQ(X11Windows::activeWindow(), helper);
+    present();
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcome->kind, SelectionOutcome::Kind::cancelled);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return X11Windows::activeWindow() == helper; }, 5000))
+        << "active window is " << X11Windows::activeWindow();
+}
+
+TEST_F(OverlayX11Test, HoveringAWindowAndClickingSelectsItsFrame)
+{
+    const quint32 helper = openHelper(QRect(600, 400, 400, 300), QStringLiteral("#C04080"));
+    QRect frame;
+    for (const auto &w : X11Windows::stackedWindows())
+        if (w.id == helper)
+            frame = w.frame;
+    ASSERT_TRUE(frame.isValid());
+    present();
+    ASSERT_TRUE(controller.model()->isWindowPickMode());
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("800"), QStringLiteral("550")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller.model()->hoveredWindowRect().has_value(); }, 5000));
+    EXPECT_EQ(controller.model()->hoveredWindowRect(), QRectF(frame));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller.model()->selectionRect().has_value(); }));
+    EXPECT_EQ(controller.model()->selectionRect(), QRectF(frame));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcome->image.convertToFormat(QImage::Format_RGB32),
+              frozen.copy(frame).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(OverlayX11Test, RAndHCopyTheColourUnderTheLoupe)
+{
+    openHelper(QRect(300, 300, 300, 300), QStringLiteral("#3366CC"));
+    for (auto [key, expected] : {std::pair{QStringLiteral("h"), QStringLiteral("#3366CC")},
+                                 std::pair{QStringLiteral("r"), QStringLiteral("rgb(51, 102, 204)")}}) {
+        present();
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("450")});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QCursor::pos() == QPoint(450, 450); }));
+        xdotool({QStringLiteral("key"), key});
+        ASSERT_TRUE(waitForOutcome());
+        EXPECT_EQ(outcome->kind, SelectionOutcome::Kind::cancelled);
+        EXPECT_EQ(run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                                QStringLiteral("-o")}),
+                  expected);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
