@@ -186,6 +186,9 @@ void ToastPresenter::show(const QString &text, const QString &icon, std::optiona
 
     const bool translucent = marginForCurrentDesktop() > 0;
     auto *view = new ToastView(text, icon, swatch, translucent);
+    // The message as window name: window managers, accessibility tools and
+    // the end-to-end tests can tell which toast is up.
+    view->setWindowTitle(text);
     X11Desktop::makeToastWindow(view);
     if (translucent) {
         view->setAttribute(Qt::WA_TranslucentBackground);
