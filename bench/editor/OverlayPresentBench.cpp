@@ -83,8 +83,13 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QThread::msleep(100);
         QCoreApplication::processEvents();
-        if (i == 0)
-            continue;   // the first session builds caches that later ones reuse
+        if (i == 0) {
+            // The first session after start creates the windows and their
+            // backing stores; later ones reuse them.
+            std::printf("overlay %dx%d: first session after start: present to on screen %.1f ms\n",
+                        geometry.width(), geometry.height(), tPresent);
+            continue;
+        }
         captureMs << tCapture;
         presentMs << tPresent;
         totalMs << tCapture + tPresent;

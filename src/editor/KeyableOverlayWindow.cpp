@@ -24,6 +24,8 @@ KeyableOverlayWindow::~KeyableOverlayWindow()
 
 void KeyableOverlayWindow::setContentView(QWidget *view)
 {
+    if (m_content && m_content != view)
+        m_content->hide();
     m_content = view;
     view->setParent(this);
     view->setGeometry(rect());

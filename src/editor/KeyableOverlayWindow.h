@@ -3,6 +3,7 @@
 // override-redirect (unmanaged: above panels and on every desktop), so no
 // window manager gives it the focus; makeKeyAndOrderFront() grabs the
 // keyboard for it instead. Used by the selection overlay and the ruler.
+#include <QPointer>
 #include <QWidget>
 
 class KeyableOverlayWindow : public QWidget {
@@ -29,6 +30,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *m_content = nullptr;
+    QPointer<QWidget> m_content;
     bool m_keyboardGrabbed = false;
 };

@@ -30,6 +30,20 @@ SelectionOverlayController::~SelectionOverlayController()
 {
     removeMonitors();
     teardownWindows();
+    for (const QPointer<KeyableOverlayWindow> &w : std::as_const(m_pool))
+        delete w.data();
+}
+
+KeyableOverlayWindow *SelectionOverlayController::takeWindow(const QRect &geometry)
+{
+    for (qsizetype i = 0; i < m_pool.size(); ++i) {
+        KeyableOverlayWindow *w = m_pool[i];
+        if (w && w->geometry() == geometry) {
+            m_pool.removeAt(i);
+            return w;
+        }
+    }
+    return new KeyableOverlayWindow(geometry);
 }
 
 SelectionModel *SelectionOverlayController::model() const { return m_model; }
@@ -126,7 +140,7 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
     for (int i = 0; i < m_contexts.size(); ++i) {
         const ScreenContext &c = m_contexts[i];
         const QRect geometry = c.screen ? c.screen->geometry() : QRect(QPoint(0, 0), c.image.size());
-        auto *window = new KeyableOverlayWindow(geometry);
+        KeyableOverlayWindow *window = takeWindow(geometry);
         window->setWindowTitle(QStringLiteral("Quorvel Overlay"));
         const double scale = c.screen ? c.screen->devicePixelRatio() : 1.0;
         window->setContentView(
@@ -222,9 +236,18 @@ void SelectionOverlayController::teardownWindows()
 {
     // Deleted later: a key or mouse handler of these windows may be on the
     // stack when the session ends.
+    m_pool.removeIf([](const QPointer<KeyableOverlayWindow> &w) { return w.isNull(); });
     for (KeyableOverlayWindow *w : std::as_const(m_windows)) {
         w->orderOut();
-        w->deleteLater();
+        if (QWidget *view = w->contentView()) {
+            view->hide();
+            view->deleteLater();
+        }
+        // One spare window per display is enough.
+        if (m_pool.size() < 8)
+            m_pool << w;
+        else
+            w->deleteLater();
     }
     m_windows.clear();
     m_contexts.clear();

@@ -142,12 +142,17 @@ private:
     void installModelCallbacks();
     void startScrollCapture();
     void teardownWindows();
+    KeyableOverlayWindow *takeWindow(const QRect &geometry);
     void installMonitors();
     void removeMonitors();
     void toast(const QString &text, const QString &icon, std::optional<QColor> swatch = std::nullopt);
 
     QList<ScreenContext> m_contexts;
     QList<KeyableOverlayWindow *> m_windows;
+    // Hidden windows of earlier sessions, kept for reuse: a new window's
+    // first paint fills a fresh shared-memory backing store of the display's
+    // size, which costs far more than the hot key may take.
+    QList<QPointer<KeyableOverlayWindow>> m_pool;
     QPointer<SelectionModel> m_model;
     std::unique_ptr<OverlayKeyboard> m_keyboard;
     QHash<QString, HotkeyAction> m_selectionBindings;
