@@ -210,6 +210,11 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
     c.defaultWatermark = quickDefaultWatermark;
     c.autoEnterScroll = options.autoEnterScroll;
     c.autoAI = options.autoAI;
+    // The session starts with the stored drawing style and writes a changed one back.
+    c.storedStyle = [this] { return std::optional<AnnotationStyle>(m_settings.settings().annotationStyle); };
+    c.storeStyle = [this](const AnnotationStyle &style) {
+        m_settings.update([&](AppSettings &s) { s.annotationStyle = style; });
+    };
 
     auto presenting = c.present(contexts);
     SelectionOutcome outcome = co_await presenting;
