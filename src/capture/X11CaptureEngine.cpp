@@ -108,6 +108,7 @@ private:
         RegionFrameCallback onFrame;
         std::atomic<bool> stopped{false};
         std::atomic<int> waiting{0};
+        std::atomic<bool> failed{false};
         QImage previous;
     };
 
@@ -120,8 +121,14 @@ private:
             return;
         QString error;
         std::optional<QImage> frame = platform::X11ScreenGrabber::shared().grab(state->rect, &error);
-        if (!frame)
+        if (!frame) {
+            // The region left the screen (a display was unplugged) or the
+            // server went away: report it once, like a stream the system ended.
+            if (!state->failed.exchange(true))
+                qCCritical(lcCapture, "Region stream stopped: %s", qUtf8Printable(error));
             return;
+        }
+        state->failed = false;
         // Nothing changed on screen: the consumer already has this picture.
         const QImage &prev = state->previous;
         if (prev.size() == frame->size() && prev.bytesPerLine() == frame->bytesPerLine()
