@@ -2,11 +2,12 @@
 // view uses, and the output renderer used when a selection is finished.
 #include "editor/OverlayAnnotationDelegate.h"
 
+#include "editor/AnnotationOverlayDelegate.h"
 #include "editor/AnnotationRenderer.h"
 
 std::unique_ptr<OverlayAnnotationDelegate> makeOverlayAnnotationDelegate(SelectionOverlayView &view)
 {
-    return std::make_unique<OverlayAnnotationDelegate>(view);
+    return std::make_unique<AnnotationOverlayDelegate>(view);
 }
 
 bool renderSelectionAnnotations(QImage &crop, const QList<Annotation> &annotations, const QRectF &selection,

@@ -22,8 +22,12 @@ void SelectionModel::beginNewText(QPointF at, double maxWidth)
 
 void SelectionModel::addBadge(QPointF at, const QRectF &bounds)
 {
-    const auto badges = std::count_if(m_annotations.cbegin(), m_annotations.cend(),
-                                      [](const Annotation &a) { return a.tool == AnnotationTool::badge; });
+    // One more than the highest number in use: counting badges would repeat a
+    // number after a delete.
+    qint64 badges = 0;
+    for (const Annotation &a : m_annotations)
+        if (a.tool == AnnotationTool::badge)
+            badges = std::max(badges, a.text.toLongLong());
     const QPointF labelOrigin = badgeLabelOrigin(at, m_style.fontSize, m_style.badgeDiameter);
     const double width = std::max(bounds.right() - labelOrigin.x() - 8, 80.0);
 

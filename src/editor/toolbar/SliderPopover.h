@@ -9,7 +9,7 @@
 #include <QSizeF>
 #include <QWidget>
 
-class ValueStepperChip;
+#include "editor/toolbar/PropertyChips.h"
 
 // Centre of the panel for a chip at `chip` in an overlay of `size`: 20 below
 // the chip (20 above when less than 40 is left below), horizontally on the
