@@ -11,6 +11,7 @@
 #include "editor/SelectionOverlayView.h"
 #include "editor/SelectionToolbarSession.h"
 #include "editor/toolbar/SliderPopover.h"
+#include "ui/HoverTip.h"
 #include "ui/Shapes.h"
 #include "ui/Theme.h"
 
@@ -284,6 +285,9 @@ QWidget *AnnotationOverlayDelegate::createToolbarGroup(QWidget *parent)
     m_toolbarGroup = new AnnotationToolbarGroup(
         m_session, [view] { view->toggleTemplatePicker(); },
         [view] { return view->model() && view->model()->isRecordMode(); }, parent);
+    // The bars' hover tips show over the whole view (once per view).
+    if (!HoverTipOverlay::of(parent))
+        new HoverTipOverlay(parent);
     // The slider popover floats over the whole view, next to its chip.
     m_popover = new SliderPopoverHost(parent);
     QObject::connect(m_session, &ToolbarSession::changed, m_popover, [this] {

@@ -2,6 +2,7 @@
 
 #include "editor/toolbar/BarStyle.h"
 #include "editor/toolbar/ToolbarSession.h"
+#include "ui/HoverTip.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -38,6 +39,7 @@ ToolStripButton::ToolStripButton(QString icon, QString help, QWidget *parent)
     : QAbstractButton(parent), m_icon(std::move(icon)), m_help(std::move(help))
 {
     setToolTip(m_help);
+    setHoverTip(this, m_help);
     setFixedSize(32, 32);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);

@@ -4,6 +4,7 @@
 #include "editor/toolbar/ChipFormat.h"
 #include "editor/toolbar/PropertyChips.h"
 #include "editor/toolbar/ToolbarSession.h"
+#include "ui/HoverTip.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -92,6 +93,7 @@ void ColorSwatchRow::mouseReleaseEvent(QMouseEvent *event)
 PinToggle::PinToggle(ToolbarSession *session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setToolTip(QStringLiteral("常驻属性条"));
+    setHoverTip(this, QStringLiteral("常驻属性条"));
     setFixedSize(18, 18);
 }
 
