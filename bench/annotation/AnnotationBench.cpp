@@ -3,9 +3,11 @@
 // render of the same selection takes. Run: QT_QPA_PLATFORM=offscreen annotation_bench
 #include "editor/AnnotationCanvas.h"
 #include "editor/AnnotationRenderer.h"
+#include "editor/SelectionModel.h"
+#include "editor/SelectionOverlayView.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -125,6 +127,40 @@ Figures canvasFrames(const QImage &base, QList<Annotation> list, int dragged, in
     return {ms[ms.size() / 2], ms.back(), wall[wall.size() / 2]};
 }
 
+// The whole overlay view (frozen image, veil, annotations, chrome) rendered
+// into a 4K image while one annotation moves: what a frame costs on screen.
+Figures viewFrames(const QImage &base, const QList<Annotation> &list, int dragged, int frames)
+{
+    SelectionModel model;
+    SelectionOverlayView view(&model, 0, SelectionOverlayView::paintableImage(base), 2.0);
+    view.resize(1920, 1080);
+    model.setActiveScreenIndex(0);
+    model.setSelectionRect(QRectF(40, 40, 1840, 1000));
+    model.setAnnotations(list);
+    QImage target(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(2);
+    view.render(&target); // warm the caches as the first frame on screen does
+    std::vector<double> ms, wall;
+    const Annotation origin = list[dragged];
+    for (int f = 0; f < frames; ++f) {
+        Annotation a = origin;
+        a.start += QPointF(f * 3.0, f * 1.0);
+        a.end += QPointF(f * 3.0, f * 1.0);
+        for (QPointF &p : a.points)
+            p += QPointF(f * 3.0, f * 1.0);
+        model.replaceAnnotation(dragged, a);
+        QElapsedTimer timer;
+        timer.start();
+        const double c0 = cpuMs();
+        view.render(&target);
+        ms.push_back(cpuMs() - c0);
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(wall.begin(), wall.end());
+    return {ms[ms.size() / 2], ms.back(), wall[wall.size() / 2]};
+}
+
 double outputRender(const QImage &base, const QList<Annotation> &list)
 {
     const QRectF selection(40, 40, 1840, 1000);
@@ -145,7 +181,7 @@ double outputRender(const QImage &base, const QList<Annotation> &list)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QImage base = desktopImage(3840, 2160);
     std::printf("40 annotations (2 mosaics of 1000x700 px) on 3840x2160 at scale 2, 60 frames each\n");
     for (MosaicMode mode : {MosaicMode::pixelate, MosaicMode::blur}) {
@@ -155,12 +191,14 @@ int main(int argc, char **argv)
         const Figures pen = canvasFrames(base, list, 4, 60);    // a 120-point pen stroke
         const Figures mosaic = canvasFrames(base, list, 38, 60); // a mosaic: recomputed every frame
         auto line = [name](const char *what, const Figures &f) {
-            std::printf("[%s] frame (frozen image + canvas), dragging %-12s CPU median %6.2f ms, worst %6.2f ms; wall median %6.2f ms\n",
-                        name, what, f.median, f.worst, f.wallMedian);
+            std::printf("[%s] %-48s CPU median %6.2f ms, worst %6.2f ms; wall median %6.2f ms\n", name, what, f.median,
+                        f.worst, f.wallMedian);
         };
-        line("a rectangle:", rect);
-        line("a pen stroke:", pen);
-        line("a mosaic:", mosaic);
+        line("frozen image + canvas, dragging a rectangle:", rect);
+        line("frozen image + canvas, dragging a pen stroke:", pen);
+        line("frozen image + canvas, dragging a mosaic:", mosaic);
+        line("whole overlay view, dragging a rectangle:", viewFrames(base, list, 2, 30));
+        line("whole overlay view, dragging a mosaic:", viewFrames(base, list, 38, 30));
         std::printf("[%s] output render of the selection (3680x2000 px): CPU median %.2f ms\n", name, outputRender(base, list));
     }
     return 0;

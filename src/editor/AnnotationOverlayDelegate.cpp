@@ -52,6 +52,7 @@ void AnnotationOverlayDelegate::paintAnnotations(QPainter &painter, const QRectF
     in.baseImage = &m_view.baseImage();
     in.screenScale = m_view.screenScale();
     in.cache = &m_mosaicCache;
+    in.layers = &m_layers;
     in.isEditingLabel = [&m](const Annotation &a) {
         const auto &session = m.editingText();
         if (!session)

@@ -43,6 +43,7 @@ private:
     void syncTextEditor();
 
     MosaicPreviewCache m_mosaicCache;
+    AnnotationLayerCache m_layers;
     std::optional<Annotation> m_dragOriginAnnotation;
     HitTest::Corner m_resizeCorner = HitTest::Corner::topLeft;
     bool m_endpointIsStart = true;

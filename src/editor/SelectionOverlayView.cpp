@@ -154,10 +154,20 @@ void SelectionOverlayView::paintEvent(QPaintEvent *event)
     p.setClipRegion(event->region());
 
     // 1. The frozen image, one image pixel per device pixel.
-    if (!m_baseImage.isNull())
-        p.drawImage(b, m_baseImage, QRectF(m_baseImage.rect()));
-    else
+    if (!m_baseImage.isNull()) {
+        const double dpr = p.device()->devicePixelRatioF();
+        if (m_baseImage.size() == (b.size() * dpr).toSize()) {
+            // One image pixel per device pixel: a plain blit. Drawing into a
+            // logical rectangle would take the scaling path (~25 ms at 4K).
+            QImage frame = m_baseImage; // shares the pixels
+            frame.setDevicePixelRatio(dpr);
+            p.drawImage(QPointF(0, 0), frame);
+        } else {
+            p.drawImage(b, m_baseImage, QRectF(m_baseImage.rect()));
+        }
+    } else {
         p.fillRect(b, Qt::black);
+    }
 
     // 2. The veil with the selection cut out.
     const auto s = shownSelection();
