@@ -90,20 +90,28 @@ QJsonObject TemplateModel::toJson() const
     return o;
 }
 
-std::optional<TemplateModel> TemplateModel::fromJson(const QJsonObject &o)
+Expected<TemplateModel, JsonError> TemplateModel::fromJson(const QJsonValue &value)
 {
+    auto fail = [](const char *key, const char *reason) {
+        return unexpected(JsonError{QLatin1String(key), QLatin1String(reason)});
+    };
+    if (!value.isObject())
+        return fail("", "expected an object");
+    const QJsonObject o = value.toObject();
     TemplateModel t;
     const QJsonValue idValue = o.value(QStringLiteral("id"));
     const QJsonValue nameValue = o.value(QStringLiteral("name"));
-    if (!idValue.isString() || !nameValue.isString())
-        return std::nullopt;
+    if (!idValue.isString())
+        return fail("id", "missing or not a string");
+    if (!nameValue.isString())
+        return fail("name", "missing or not a string");
     t.id = QUuid::fromString(idValue.toString());
     if (t.id.isNull())
-        return std::nullopt;
+        return fail("id", "not a UUID");
     t.name = nameValue.toString();
     if (!readString(o, "title", t.title) || !readString(o, "subtitle", t.subtitle)
         || !readString(o, "logoPath", t.logoPath))
-        return std::nullopt;
+        return fail("title/subtitle/logoPath", "not a string");
 
     const QJsonValue borderValue = o.value(QStringLiteral("border"));
     if (borderValue.isObject()) {
@@ -111,11 +119,11 @@ std::optional<TemplateModel> TemplateModel::fromJson(const QJsonObject &o)
         TemplateBorder border;
         if (!readNumber(b, "width", border.width) || !readNumber(b, "cornerRadius", border.cornerRadius)
             || !b.value(QStringLiteral("colorHex")).isString())
-            return std::nullopt;
+            return fail("", "invalid value");
         border.colorHex = b.value(QStringLiteral("colorHex")).toString();
         t.border = border;
     } else if (!borderValue.isUndefined() && !borderValue.isNull()) {
-        return std::nullopt;
+        return fail("", "invalid value");
     }
 
     const QJsonValue shadowValue = o.value(QStringLiteral("shadow"));
@@ -124,10 +132,10 @@ std::optional<TemplateModel> TemplateModel::fromJson(const QJsonObject &o)
         TemplateShadow shadow;
         if (!readNumber(s, "radius", shadow.radius) || !readNumber(s, "opacity", shadow.opacity)
             || !readNumber(s, "offsetY", shadow.offsetY))
-            return std::nullopt;
+            return fail("", "invalid value");
         t.shadow = shadow;
     } else if (!shadowValue.isUndefined() && !shadowValue.isNull()) {
-        return std::nullopt;
+        return fail("", "invalid value");
     }
 
     const QJsonValue bgValue = o.value(QStringLiteral("background"));
@@ -136,43 +144,43 @@ std::optional<TemplateModel> TemplateModel::fromJson(const QJsonObject &o)
         const bool hasSolid = bg.contains(QStringLiteral("solid"));
         const bool hasGradient = bg.contains(QStringLiteral("gradient"));
         if (hasSolid == hasGradient)
-            return std::nullopt; // exactly one kind of paint
+            return fail("background", "Invalid number of keys found, expected one.");
         const QJsonObject inner = bg.value(hasSolid ? QStringLiteral("solid") : QStringLiteral("gradient")).toObject();
         if (hasSolid) {
             if (!inner.value(QStringLiteral("hex")).isString())
-                return std::nullopt;
+                return fail("", "invalid value");
             t.background = TemplateBackground::solid(inner.value(QStringLiteral("hex")).toString());
         } else {
             if (!inner.value(QStringLiteral("fromHex")).isString() || !inner.value(QStringLiteral("toHex")).isString())
-                return std::nullopt;
+                return fail("", "invalid value");
             t.background = TemplateBackground::gradient(inner.value(QStringLiteral("fromHex")).toString(),
                                                         inner.value(QStringLiteral("toHex")).toString());
         }
     } else if (!bgValue.isUndefined() && !bgValue.isNull()) {
-        return std::nullopt;
+        return fail("", "invalid value");
     }
 
     const QJsonValue styleValue = o.value(QStringLiteral("textStyle"));
     if (!styleValue.isUndefined() && !styleValue.isNull()) {
         const auto style = styleValue.isString() ? templateTextStyleFromRaw(styleValue.toString()) : std::nullopt;
         if (!style)
-            return std::nullopt;
+            return fail("", "invalid value");
         t.textStyle = *style;
     }
     const QJsonValue paddingValue = o.value(QStringLiteral("padding"));
     if (!paddingValue.isUndefined() && !paddingValue.isNull()) {
         if (!paddingValue.isDouble())
-            return std::nullopt;
+            return fail("", "invalid value");
         t.padding = paddingValue.toDouble();
     }
     const QJsonValue fieldsValue = o.value(QStringLiteral("enabledFields"));
     if (!fieldsValue.isUndefined() && !fieldsValue.isNull()) {
         if (!fieldsValue.isArray())
-            return std::nullopt;
+            return fail("", "invalid value");
         QStringList fields;
         for (const QJsonValue &f : fieldsValue.toArray()) {
             if (!f.isString())
-                return std::nullopt;
+                return fail("", "invalid value");
             fields << f.toString();
         }
         t.enabledFields = fields;
@@ -180,7 +188,7 @@ std::optional<TemplateModel> TemplateModel::fromJson(const QJsonObject &o)
     const QJsonValue chromeValue = o.value(QStringLiteral("showsChrome"));
     if (!chromeValue.isUndefined() && !chromeValue.isNull()) {
         if (!chromeValue.isBool())
-            return std::nullopt;
+            return fail("", "invalid value");
         t.showsChrome = chromeValue.toBool();
     }
     return t;

@@ -1,7 +1,11 @@
 #pragma once
 // A beautify template: the frame drawn around a capture. A plain value that the
 // capture flow, the overlay and the template quick pick pass around unchanged.
+#include "core/Expected.h"
+#include "core/JsonError.h"
+
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,7 +71,7 @@ struct TemplateModel
     // "templates.json" object form; fromJson gives nothing for an object that
     // misses "id"/"name" or holds a value of the wrong type.
     QJsonObject toJson() const;
-    static std::optional<TemplateModel> fromJson(const QJsonObject &object);
+    static Expected<TemplateModel, JsonError> fromJson(const QJsonValue &value);
 
     // Built-in presets, built once per process (fresh ids each launch).
     static const QList<TemplateModel> &classicPresets();

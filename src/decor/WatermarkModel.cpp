@@ -66,20 +66,23 @@ QJsonObject WatermarkModel::toJson() const
                        {QStringLiteral("icon"), icon}};
 }
 
-std::optional<WatermarkModel> WatermarkModel::fromJson(const QJsonObject &o)
+Expected<WatermarkModel, JsonError> WatermarkModel::fromJson(const QJsonValue &value)
 {
+    if (!value.isObject())
+        return unexpected(JsonError{QString(), QStringLiteral("expected an object")});
+    const QJsonObject o = value.toObject();
     for (const char *key : {"id", "name", "kind", "text", "position", "colorHex", "icon"})
         if (!o.value(QLatin1String(key)).isString())
-            return std::nullopt;
+            return unexpected(JsonError{QLatin1String(key), QStringLiteral("missing or not a string")});
     for (const char *key : {"opacity", "fontSize"})
         if (!o.value(QLatin1String(key)).isDouble())
-            return std::nullopt;
+            return unexpected(JsonError{QLatin1String(key), QStringLiteral("missing or not a number")});
     WatermarkModel w;
     w.id = QUuid::fromString(o.value(QStringLiteral("id")).toString());
     const auto kind = watermarkKindFromRaw(o.value(QStringLiteral("kind")).toString());
     const auto position = watermarkPositionFromRaw(o.value(QStringLiteral("position")).toString());
     if (w.id.isNull() || !kind || !position)
-        return std::nullopt;
+        return unexpected(JsonError{QString(), QStringLiteral("bad id, kind or position")});
     w.name = o.value(QStringLiteral("name")).toString();
     w.kind = *kind;
     w.text = o.value(QStringLiteral("text")).toString();

@@ -1,7 +1,11 @@
 #pragma once
 // A text watermark drawn over a capture, once at a corner or tiled diagonally.
 // A plain value passed through the capture options and the overlay unchanged.
+#include "core/Expected.h"
+#include "core/JsonError.h"
+
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,7 +37,7 @@ struct WatermarkModel
 
     // "watermarks.json" object form; every one of the nine keys is required.
     QJsonObject toJson() const;
-    static std::optional<WatermarkModel> fromJson(const QJsonObject &object);
+    static Expected<WatermarkModel, JsonError> fromJson(const QJsonValue &value);
 
     // The four built-in watermarks, built once per process.
     static const QList<WatermarkModel> &presets();
