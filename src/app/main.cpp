@@ -1,7 +1,98 @@
-// Process entry. Replaced by the application shell.
+// Process entry: a tray application without a main window.
+#include "app/AppState.h"
+#include "app/DeepLinks.h"
+#include "app/MenuBarMenu.h"
+#include "core/AppSettings.h"
+#include "core/Log.h"
+#include "core/SecretStore.h"
+#include "core/SettingsManager.h"
+#include "devtools/DeveloperHarness.h"
+#include "platform/Relaunch.h"
+#include "platform/SingleInstance.h"
+
+#include <BuildConfig.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Tesseract's OpenMP runtime reads OMP_THREAD_LIMIT once, when the library is
+// loaded at process start, so setting it in main() would be too late. Without
+// the limit, recognition on a small machine runs several times slower (the
+// threads fight over the cores). Set it and start this program again; a
+// limit the user chose is kept.
+void limitOpenMPThreads(char **argv)
+{
+    if (qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
+        return;
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::execv("/proc/self/exe", argv);
+    // exec failed (no /proc?): carry on with the default thread count.
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    limitOpenMPThreads(argv);
+
+    // Qt gets only the program name: every other argument is ours (links and
+    // files opened with the app), and must never be read as a Qt option such
+    // as -platformpluginpath.
+    QStringList arguments;
+    bool relaunched = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String(relaunch::relaunchedFlag))
+            relaunched = true;
+        else
+            arguments << arg;
+    }
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setOrganizationDomain(QStringLiteral("quorvel.com"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    // A tray app: closing a window does not end it (see lastWindowClosed below).
+    QApplication::setQuitOnLastWindowClosed(false);
+    Log::install();
+
+    DebugKeychainSelfTest::runIfRequested();
+
+    // One instance per user: a second process hands its links and files to
+    // the first and ends here.
+    const QStringList openedItems = deeplinks::openItemsFromArguments(arguments, QDir::currentPath());
+    SingleInstance instance;
+    if (instance.start(openedItems, relaunched ? 5000 : 0) == SingleInstance::Role::forwarded)
+        return 0;
+
+    migrateLoginKeychainAtLaunch();
+
+    AppState appState;
+    appState.bootstrap();
+
+    MenuBarMenu menuBar(appState);
+
+    // Closing the last window quits only when running in the background is off.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] {
+        AppState *state = AppState::current();
+        if (state && !state->settings().settings().general.keepRunningInBackground)
+            QApplication::quit();
+    });
+
+    // Links and files: those of this start once the event loop runs, later
+    // ones as other processes forward them.
+    QObject::connect(&instance, &SingleInstance::messageReceived, &appState, &AppState::handleOpenedURLs);
+    if (!openedItems.isEmpty())
+        QTimer::singleShot(0, &appState, [&appState, openedItems] { appState.handleOpenedURLs(openedItems); });
+
+    QTimer::singleShot(0, &app, [] { qCInfo(lcApp) << "Quorvel did finish launching"; });
+    return app.exec();
 }

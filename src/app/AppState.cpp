@@ -1,0 +1,416 @@
+#include "app/AppState.h"
+
+#include "app/HotkeyManager.h"
+#include "app/InvocationReport.h"
+#include "app/UpdaterService.h"
+#include "capture/HistoryStore.h"
+#include "capture/PermissionOnboardingWindow.h"
+#include "capture/QuickStartWindow.h"
+#include "capture/ScreenCapturePermission.h"
+#include "capture/ScreenshotManager.h"
+#include "capture/X11CaptureEngine.h"
+#include "core/AppSettings.h"
+#include "core/Log.h"
+#include "core/SettingsManager.h"
+#include "core/ToastPresenter.h"
+#include "core/UserDefaults.h"
+#include "decor/TemplateManager.h"
+#include "decor/WatermarkManager.h"
+#include "devtools/DeveloperHarness.h"
+#include "ocr/AIResultModel.h"
+#include "ocr/AIResultWindowManager.h"
+#include "ocr/LocalAIService.h"
+#include "ocr/SelectionTranslation.h"
+#include "ocr/TextRecognizer.h"
+#include "platform/XdgAutostart.h"
+#include "recording/RecordingSessionManager.h"
+#include "settings/SettingsRootView.h"
+#include "settings/SettingsWindowController.h"
+#include "tools/ColorPicker.h"
+#include "tools/PinWindowManager.h"
+#include "tools/RulerController.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+QPointer<AppState> &currentSlot()
+{
+    static QPointer<AppState> slot;
+    return slot;
+}
+
+XdgAutostart loginItem()
+{
+    return XdgAutostart(QStringLiteral("quorvel"), QCoreApplication::applicationFilePath());
+}
+
+std::optional<QString> environmentValue(const char *name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+} // namespace
+
+AppState::AppState() : AppState(UserDefaults::standard()) {}
+
+AppState::AppState(UserDefaults &defaults) : m_defaults(defaults)
+{
+    // Creation order matters: the settings first, the capture orchestrator and
+    // the template and watermark managers over them.
+    m_settings = std::make_unique<SettingsManager>(defaults);
+    m_screenshotManager = std::make_unique<ScreenshotManager>(std::make_unique<X11CaptureEngine>(), *m_settings);
+    m_templateManager = std::make_unique<TemplateManager>(*m_settings);
+    m_watermarkManager = std::make_unique<WatermarkManager>(*m_settings);
+    m_historyStore = std::make_unique<HistoryStore>();
+    m_aiService = std::make_unique<LocalAIService>();
+    m_dispatcher = std::make_unique<ActionDispatcher>(makeActionServices());
+    m_waysIn = std::make_unique<WaysIn>(makeWaysInTarget());
+    currentSlot() = this;
+}
+
+AppState::~AppState() = default;
+
+AppState *AppState::current()
+{
+    return currentSlot().data();
+}
+
+void AppState::setPendingSettingsSection(std::optional<SettingsSection> section)
+{
+    if (m_pendingSettingsSection == section)
+        return;
+    m_pendingSettingsSection = section;
+    emit pendingSettingsSectionChanged();
+}
+
+void AppState::onRecordingStateChange(bool recording)
+{
+    if (m_isRecording == recording)
+        return;
+    m_isRecording = recording;
+    emit isRecordingChanged(recording);
+}
+
+// --- Start-up -----------------------------------------------------------------
+
+void AppState::bootstrap()
+{
+    registerHotkeys();
+    installScreenshotHooks();
+
+    UpdaterService::shared().checkAtLaunchIfEnabled();
+
+    const std::optional<QString> route = environmentValue("QUORVEL_FORCE_ONBOARDING");
+    QTimer::singleShot(400, this, [this, route] { routeLaunch(route); });
+
+    syncLaunchAtLogin();
+
+    if (qEnvironmentVariable("QUORVEL_OPEN_SETTINGS") == QLatin1String("1"))
+        QTimer::singleShot(0, this, [this] { openSettings(); });
+
+    QPointer<AppState> weak(this);
+    RecordingSessionManager::shared().onStateChange = [weak](bool recording) {
+        if (weak)
+            weak->onRecordingStateChange(recording);
+    };
+
+    startDeveloperHarness();
+
+    qCInfo(lcApp) << "AppState bootstrap complete";
+}
+
+void AppState::installScreenshotHooks()
+{
+    ScreenshotManager &sm = *m_screenshotManager;
+    QPointer<AppState> weak(this);
+    sm.quickTemplates = [weak] { return weak ? weak->templateManager().templates() : QList<TemplateModel>(); };
+    sm.renderTemplate = [weak](const QImage &image, const TemplateModel &templ, double scale) -> std::optional<QImage> {
+        if (!weak)
+            return std::nullopt;
+        auto result = weak->templateManager().render(image, templ, scale);
+        return result ? std::optional<QImage>(result.value()) : std::nullopt;
+    };
+    sm.quickWatermarks = [weak] { return weak ? weak->watermarkManager().watermarks() : QList<WatermarkModel>(); };
+    sm.renderWatermark = [weak](const QImage &image, const WatermarkModel &watermark,
+                                double scale) -> std::optional<QImage> {
+        if (!weak)
+            return std::nullopt;
+        auto result = weak->watermarkManager().apply(image, watermark, scale);
+        return result ? std::optional<QImage>(result.value()) : std::nullopt;
+    };
+    sm.recordHistory = [weak](const QString &path, const QImage &image, HistoryKind kind) {
+        if (weak)
+            weak->historyStore().add(path, image, kind);
+    };
+    sm.processAI = [](const QImage &image) { AIResultWindowManager::shared().present(new AIResultModel(image)); };
+    // The result panel recognises with the same serial Tesseract worker as the history.
+    AIResultWindowManager::shared().setRecognizer([](const QImage &image, std::function<void(QString, QString)> done) {
+        ocr::TextRecognizer::shared().recognize(image, &AIResultWindowManager::shared(),
+                                                [done](const ocr::TextRecognition &result) {
+                                                    if (!result.ok) {
+                                                        done(QString(), QStringLiteral("文字识别失败：%1").arg(result.error));
+                                                        return;
+                                                    }
+                                                    QStringList lines;
+                                                    for (const ocr::RecognizedLine &line : result.lines)
+                                                        lines << line.text;
+                                                    done(lines.join(QLatin1Char('\n')), QString());
+                                                });
+    });
+    sm.quickDefaultTemplate = [weak] {
+        return weak ? weak->templateManager().defaultTemplate() : std::nullopt;
+    };
+    sm.quickDefaultWatermark = [weak] {
+        return weak ? weak->watermarkManager().defaultWatermark() : std::nullopt;
+    };
+    // The services above the capture library that it reaches only through us.
+    sm.isRecordingActive = [] { return RecordingSessionManager::shared().isActive(); };
+    sm.startRecording = [](QScreen *screen, QRect region, const RecordingSettings &settings) {
+        RecordingSessionManager::shared().start(screen, region, settings);
+    };
+    sm.pinImage = [](const QImage &image, QRectF frame) {
+        PinWindowManager::shared().pin(image, frame.isValid() ? std::optional<QRect>(frame.toAlignedRect())
+                                                              : std::nullopt);
+    };
+    sm.presentRuler = [](const QImage &image, QScreen *screen) { RulerController::shared().present(image, screen); };
+    setColorPickFlow([weak] {
+        if (weak)
+            weak->screenshotManager().pickColor();
+    });
+}
+
+void AppState::syncLaunchAtLogin()
+{
+    const bool enabled = loginItem().status() == XdgAutostart::Status::enabled;
+    // Written at every launch, also when nothing changes.
+    m_settings->update([enabled](AppSettings &s) { s.general.launchAtStartup = enabled; });
+}
+
+void AppState::setLaunchAtLogin(bool enabled)
+{
+    m_settings->update([enabled](AppSettings &s) { s.general.launchAtStartup = enabled; });
+    QString error;
+    const bool ok = enabled ? loginItem().registerEntry(&error) : loginItem().unregisterEntry(&error);
+    if (ok)
+        qCInfo(lcSettings, "Launch at login %s", enabled ? "registered" : "unregistered");
+    else
+        qCCritical(lcSettings, "Autostart entry failed: %s", error.toUtf8().constData());
+}
+
+void AppState::startDeveloperHarness()
+{
+    QPointer<AppState> weak(this);
+    if (const auto value = environmentValue("QUORVEL_COLORPICK_TEST"))
+        QTimer::singleShot(600, this, [weak, value] {
+            if (weak)
+                DeveloperHarness::start(QStringLiteral("QUORVEL_COLORPICK_TEST"), *value);
+        });
+
+    renderDebugSnapshotsIfRequested();
+    runScrollCaptureSelfTestIfRequested();
+    runStitchSelfTestIfRequested();
+
+    if (qEnvironmentVariableIsSet("QUORVEL_LAUNCH_TEST")) {
+        std::fputs("LAUNCH: bootstrap done\n", stderr);
+        std::fflush(stderr);
+        std::exit(0);
+    }
+
+    struct Row { const char *variable; bool delayed; };
+    static const Row rows[] = {
+        {"QUORVEL_STRESS_TEST", false},   {"QUORVEL_YOUDAO_TEST", false},      {"QUORVEL_OCRFOCUS_TEST", false},
+        {"QUORVEL_ROTATE_TEST", false},   {"QUORVEL_RULER_TEST", false},       {"QUORVEL_CLICKTHROUGH_TEST", false},
+        {"QUORVEL_AIPANEL_TEST", true},   {"QUORVEL_SELTRANS_TEST", false},    {"QUORVEL_AIWORD_TEST", false},
+        {"QUORVEL_RECORD_TEST", false},   {"QUORVEL_E2E_AREA", false},         {"QUORVEL_SCALE_TEST", false},
+        {"QUORVEL_TOAST_TEST", false},
+    };
+    for (const Row &row : rows) {
+        const auto value = environmentValue(row.variable);
+        if (!value)
+            continue;
+        const QString name = QLatin1String(row.variable);
+        QTimer::singleShot(row.delayed ? 600 : 0, this, [weak, name, value] {
+            if (weak)
+                DeveloperHarness::start(name, *value);
+        });
+    }
+    if (const auto pin = environmentValue("QUORVEL_PIN_TEST")) {
+        static const QStringList known{QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("3"),
+                                       QStringLiteral("4"), QStringLiteral("5"),  QStringLiteral("6"),
+                                       QStringLiteral("7"), QStringLiteral("8"),  QStringLiteral("9"),
+                                       QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
+        if (known.contains(*pin))
+            QTimer::singleShot(0, this, [weak, value = *pin] {
+                if (weak)
+                    DeveloperHarness::start(QStringLiteral("QUORVEL_PIN_TEST"), value);
+            });
+    }
+}
+
+// --- Hot keys -------------------------------------------------------------------
+
+void AppState::registerHotkeys()
+{
+    QPointer<AppState> weak(this);
+    for (HotkeyAction action : allHotkeyActions()) {
+        HotkeyManager::shared().registerHotkey(m_settings->hotkey(action), action, [weak, action] {
+            if (weak)
+                weak->perform(action);
+        });
+    }
+}
+
+void AppState::perform(HotkeyAction action)
+{
+    m_dispatcher->perform(action);
+}
+
+bool AppState::rebindHotkey(HotkeyAction action, const Hotkey &hotkey)
+{
+    QPointer<AppState> weak(this);
+    const bool ok = HotkeyManager::shared().registerHotkey(hotkey, action, [weak, action] {
+        if (weak)
+            weak->perform(action);
+    });
+    const QByteArray name = rawValue(action).toUtf8();
+    if (!ok) {
+        // The desktop refused the combination (the manager logged why); the
+        // old shortcut is still registered, so keep it stored too.
+        qCInfo(lcHotkey, "Rebinding %s to %s refused", name.constData(), hotkey.displayString().toUtf8().constData());
+        return false;
+    }
+    m_settings->update([&](AppSettings &s) { s.shortcuts.overrides.insert(rawValue(action), hotkey); });
+    qCInfo(lcHotkey, "Rebound %s → %s", name.constData(), hotkey.displayString().toUtf8().constData());
+    return true;
+}
+
+void AppState::rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter)
+{
+    const std::optional<QString> upper = letter ? std::optional<QString>(letter->toUpper()) : std::nullopt;
+    if (upper) {
+        for (HotkeyAction other : allHotkeyActions()) {
+            if (other == action)
+                continue;
+            if (m_settings->selectionKey(other) == *upper)
+                m_settings->update([&](AppSettings &s) { s.shortcuts.selectionOverrides.insert(rawValue(other), QString()); });
+        }
+    }
+    m_settings->update([&](AppSettings &s) {
+        s.shortcuts.selectionOverrides.insert(rawValue(action), upper.value_or(QString()));
+    });
+    qCInfo(lcHotkey, "Selection key rebound %s → %s", rawValue(action).toUtf8().constData(),
+           upper ? upper->toUtf8().constData() : "none");
+}
+
+void AppState::resetHotkeys()
+{
+    m_settings->update([](AppSettings &s) { s.shortcuts.overrides.clear(); });
+    m_settings->update([](AppSettings &s) { s.shortcuts.selectionOverrides.clear(); });
+    registerHotkeys();
+    qCInfo(lcHotkey) << "Hotkeys reset to defaults";
+}
+
+// --- Action services --------------------------------------------------------------
+
+ActionDispatcher::Services AppState::makeActionServices()
+{
+    ActionDispatcher::Services s;
+    ScreenshotManager *sm = m_screenshotManager.get(); // owned by this AppState, as is the dispatcher
+    s.ensureScreenCapturePermission = [] { return ScreenshotManager::ensureScreenCapturePermission(); };
+    s.isRecordingActive = [] { return RecordingSessionManager::shared().isActive(); };
+    s.captureArea = [sm](CaptureOptions options) { return sm->captureArea(std::move(options)); };
+    s.captureDelayed = [sm] { return sm->captureDelayed(); };
+    s.startRuler = [sm] { return sm->startRuler(); };
+    s.stopRecording = [] { return RecordingSessionManager::shared().stop(); };
+    s.startColorPicker = [] { startColorPicker(); };
+    s.translateSelectedText = [] { translateSelectedText(); };
+    s.pinFromClipboard = [] { PinWindowManager::shared().pinFromClipboard(); };
+    s.openSettings = [this](std::optional<SettingsSection> section) {
+        openSettings(section); // brings the window (and so the app) to the front
+    };
+    s.autoAppliedTemplate = [this]() -> std::optional<TemplateModel> {
+        if (!m_settings->settings().template_.autoApply)
+            return std::nullopt;
+        return m_templateManager->defaultTemplate();
+    };
+    s.autoAppliedWatermark = [this]() -> std::optional<WatermarkModel> {
+        if (!m_settings->settings().watermark.autoApply)
+            return std::nullopt;
+        return m_watermarkManager->defaultWatermark();
+    };
+    s.showToast = [](const QString &text, const QString &icon) { ToastPresenter::shared().show(text, icon); };
+    return s;
+}
+
+// --- Settings window --------------------------------------------------------------
+
+void AppState::openSettings(std::optional<SettingsSection> section)
+{
+    if (section)
+        setPendingSettingsSection(section);
+    if (!m_settingsWindowController)
+        m_settingsWindowController = std::make_unique<SettingsWindowController>([this] { return makeSettingsContent(); });
+    m_settingsWindowController->show();
+}
+
+QWidget *AppState::makeSettingsContent()
+{
+    auto *root = new SettingsRootView(SettingsSection::general);
+    // The window takes over a requested section when it appears and whenever
+    // a new one is requested, and clears the request.
+    auto takePending = [this, root] {
+        if (const auto section = m_pendingSettingsSection) {
+            root->select(*section);
+            setPendingSettingsSection(std::nullopt);
+        }
+    };
+    connect(this, &AppState::pendingSettingsSectionChanged, root, takePending);
+    QTimer::singleShot(0, root, takePending);
+    return root;
+}
+
+// --- Ways in -----------------------------------------------------------------------
+
+WaysIn::Target AppState::makeWaysInTarget()
+{
+    WaysIn::Target t;
+    t.perform = [this](HotkeyAction action) { perform(action); };
+    t.reportInvocation = [](const QString &source, const QString &action) { reportInvocation(source, action); };
+    t.openInEditor = [this](const QImage &image, QScreen *screen) { m_screenshotManager->openInEditor(image, screen); };
+    t.screenUnderMouse = [] { return ToastPresenter::screenUnderMouse(); };
+    t.showErrorToast = [](const QString &text) { ToastPresenter::shared().show(text, QStringLiteral("xmark.circle")); };
+    t.activate = [] {}; // a tray app has no window of its own to raise; the opened window raises itself
+    t.openSettings = [this](std::optional<SettingsSection> section) { openSettings(section); };
+    t.canCapture = [] { return ScreenCapturePermission::preflight(); };
+    t.quickStartSeen = [this] { return m_defaults.boolValue(UserDefaults::quickstartSeenKey); };
+    t.showPermissionOnboarding = [](bool previewDenied) { PermissionOnboardingWindow::shared().show(previewDenied); };
+    t.showQuickStart = [this](bool markSeen) {
+        QuickStartWindow &window = QuickStartWindow::shared();
+        QPointer<AppState> weak(this);
+        window.hotkeyFor = [weak](HotkeyAction action) -> std::optional<Hotkey> {
+            return weak ? std::optional<Hotkey>(weak->settings().hotkey(action)) : std::nullopt;
+        };
+        window.runTryItCapture = [weak] {
+            if (weak)
+                weak->screenshotManager().capture(CaptureMode::area); // guards itself
+        };
+        window.show(markSeen);
+    };
+    return t;
+}
+
+void AppState::routeLaunch(const std::optional<QString> &route)
+{
+    m_waysIn->routeLaunch(route);
+}
+
+void AppState::handleOpenedURLs(const QStringList &items)
+{
+    m_waysIn->handleOpenedURLs(items);
+}

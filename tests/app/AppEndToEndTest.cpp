@@ -1,0 +1,170 @@
+// The built quorvel binary on the test desktop (Xvfb, openbox, trayer): start-up,
+// tray item and menu, and a global hot key dispatched to the capture flow.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QString binary()
+{
+    return QStringLiteral(QUORVEL_BINARY_DIR "/src/app/quorvel");
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    const QByteArray err = p.readAllStandardError();
+    if (!err.isEmpty())
+        qWarning().noquote() << program << args.join(QLatin1Char(' ')) << ":" << err;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// One app process with folders of its own.
+struct App
+{
+    QTemporaryDir dir;
+    QProcess process;
+
+    explicit App(const QMap<QString, QString> &extraEnv = {}, const QStringList &unset = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name).toLower());
+            QDir().mkpath(path);
+            env.insert(QLatin1String(name), path);
+        }
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
+        for (const QString &name : unset)
+            env.remove(name);
+        process.setProcessEnvironment(env);
+    }
+    ~App()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(2000);
+        }
+    }
+    void start(const QStringList &args = {}) { process.start(binary(), args); }
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+    QString log() const
+    {
+        QFile f(path(QStringLiteral("xdg_state_home/Quorvel/quorvel.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    bool waitForLog(const QString &text, int timeoutMs = 20000) const
+    {
+        return testsupport::waitUntil([&] { return log().contains(text); }, timeoutMs);
+    }
+};
+
+} // namespace
+
+TEST(AppEndToEnd, LaunchTestSwitchEndsAfterBootstrap)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    // Without OMP_THREAD_LIMIT the app restarts itself with it first.
+    App app({{QStringLiteral("QUORVEL_LAUNCH_TEST"), QString()}}, {QStringLiteral("OMP_THREAD_LIMIT")});
+    app.start();
+    ASSERT_TRUE(app.process.waitForFinished(30000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+    EXPECT_EQ(app.process.readAllStandardError(), QByteArray("LAUNCH: bootstrap done\n"));
+
+    // Start-up order: hot keys first, the rest of the bootstrap after; the
+    // completion line never comes with the switch set.
+    const QString log = app.log();
+    const int registered = log.indexOf(QStringLiteral("Registered ⌘⌃A → capture"));
+    EXPECT_GE(registered, 0) << log.toStdString();
+    EXPECT_LT(log.indexOf(QStringLiteral("Registered ⌘⇧⌃D → captureWithAI")), log.indexOf(QStringLiteral("Registered ⌘⇧X → colorPicker")));
+    EXPECT_FALSE(log.contains(QStringLiteral("AppState bootstrap complete")));
+
+    // The services were created and wrote their files; the launch-at-login
+    // state was synced and persisted.
+    EXPECT_TRUE(QFile::exists(app.path(QStringLiteral("xdg_data_home/Quorvel/templates.json"))));
+    EXPECT_TRUE(QFile::exists(app.path(QStringLiteral("xdg_data_home/Quorvel/watermarks.json"))));
+    EXPECT_TRUE(QFile::exists(app.path(QStringLiteral("xdg_data_home/Quorvel/history.json"))));
+    QFile defaults(app.path(QStringLiteral("xdg_config_home/Quorvel/defaults.json")));
+    ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(defaults.readAll()).object();
+    ASSERT_TRUE(stored.contains(QStringLiteral("app.settings.v1")));
+}
+
+TEST(AppEndToEnd, TrayMenuAndHotkeyReachTheCaptureFlow)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    App app;
+    // Arguments are the app's own, never Qt's: this must not change the platform plugin path.
+    app.start({QStringLiteral("-platformpluginpath"), QStringLiteral("/nonexistent")});
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("AppState bootstrap complete"))) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Tray icon shown"))) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Quorvel did finish launching")));
+
+    // The tray icon is embedded in trayer, along the top edge of the screen
+    // (the app's other windows, such as toasts, are elsewhere).
+    const QString pid = QString::number(app.process.processId());
+    QString icon;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QStringList windows = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
+                                                                    pid, QStringLiteral("--classname"),
+                                                                    QStringLiteral("quorvel")})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &w : windows) {
+            const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), w});
+            // "Window N\n  Position: X,Y (screen: 0)\n  Geometry: WxH"
+            const QString position = geometry.section(QStringLiteral("Position: "), 1).section(QLatin1Char(' '), 0, 0);
+            const QString size = geometry.section(QStringLiteral("Geometry: "), 1).trimmed();
+            if (position.section(QLatin1Char(','), 1).toInt() < 40 && size.section(QLatin1Char('x'), 0, 0).toInt() < 64
+                && size.section(QLatin1Char('x'), 0, 0).toInt() > 1) {
+                icon = w;
+                return true;
+            }
+        }
+        return false;
+    }, 15000));
+    // The icon is found before the tray host has embedded it; click until the menu answers.
+    bool menuOpened = false;
+    for (int attempt = 0; attempt < 10 && !menuOpened; ++attempt) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), icon,
+                                        QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"),
+                                        QStringLiteral("3")});
+        menuOpened = app.waitForLog(QStringLiteral("Tray menu opened"), 1000);
+    }
+    EXPECT_TRUE(menuOpened) << app.log().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+
+    // The built-in capture key: Control+Super+A.
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+super+a")});
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Hotkey triggered: capture"))) << app.log().toStdString();
+
+    // ...and reaches the capture flow: the frozen-screen overlay covers the display.
+    auto overlayShown = [&] {
+        const QStringList windows = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--pid"), pid, QStringLiteral("--classname"),
+                                                                    QStringLiteral("quorvel")})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString screen = run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).replace(QLatin1Char(' '), QLatin1Char('x'));
+        for (const QString &w : windows)
+            if (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), w}).contains(QStringLiteral("Geometry: ") + screen))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(overlayShown, 15000)) << app.log().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !overlayShown(); }, 10000));
+}

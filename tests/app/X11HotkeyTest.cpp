@@ -1,0 +1,152 @@
+// Real global shortcuts on the test X server, pressed with xdotool.
+#include "app/HotkeyManager.h"
+#include "app/X11HotkeyBackend.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace {
+
+QStringList g_log;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_log << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+void xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+const Hotkey ctrlCmdA{0, Hotkey::controlKey | Hotkey::cmdKey};    // Control+Super+A
+const Hotkey cmdShiftX{7, Hotkey::cmdKey | Hotkey::shiftKey};     // Super+Shift+X
+const Hotkey ctrlOptK{40, Hotkey::controlKey | Hotkey::optionKey}; // Control+Alt+K
+
+// Another X client, holding a grab of its own.
+struct OtherClient
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ~OtherClient() { xcb_disconnect(c); }
+    void grab(xcb_keysym_t sym, uint16_t mods)
+    {
+        xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, sym);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        for (xcb_keycode_t *kc = codes; kc && *kc; ++kc)
+            free(xcb_request_check(c, xcb_grab_key_checked(c, 1, root, mods, *kc, XCB_GRAB_MODE_ASYNC,
+                                                           XCB_GRAB_MODE_ASYNC)));
+        free(codes);
+        xcb_key_symbols_free(syms);
+    }
+};
+
+struct X11HotkeyTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (!testsupport::haveX11())
+            GTEST_SKIP() << "needs the test X server";
+        g_log.clear();
+        g_previous = qInstallMessageHandler(collect);
+        manager = std::make_unique<HotkeyManager>(std::make_unique<X11HotkeyBackend>());
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        qInstallMessageHandler(g_previous);
+    }
+    std::unique_ptr<HotkeyManager> manager;
+};
+
+} // namespace
+
+TEST_F(X11HotkeyTest, PressReachesTheHandlerWithAndWithoutLockKeys)
+{
+    int presses = 0;
+    ASSERT_TRUE(manager->registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++presses; }));
+    EXPECT_TRUE(g_log.contains(QStringLiteral("Registered ⌘⌃A → capture")));
+
+    xdotool({"key", "ctrl+super+a"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
+
+    xdotool({"key", "Num_Lock"});
+    xdotool({"key", "ctrl+super+a"});
+    const bool withNumLock = testsupport::waitUntil([&] { return presses == 2; });
+    xdotool({"key", "Num_Lock"});
+    ASSERT_TRUE(withNumLock);
+
+    xdotool({"key", "Caps_Lock"});
+    xdotool({"key", "ctrl+super+a"});
+    const bool withCapsLock = testsupport::waitUntil([&] { return presses == 3; });
+    xdotool({"key", "Caps_Lock"});
+    ASSERT_TRUE(withCapsLock);
+
+    // Extra modifiers make another combination.
+    xdotool({"key", "ctrl+shift+super+a"});
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(presses, 3);
+}
+
+TEST_F(X11HotkeyTest, HoldingTheKeyTriggersOnce)
+{
+    int presses = 0;
+    ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::ruler, [&] { ++presses; }));
+    xdotool({"keydown", "ctrl+alt+k"});
+    testsupport::waitUntil([] { return false; }, 1500); // past the auto-repeat delay
+    xdotool({"keyup", "ctrl+alt+k"});
+    testsupport::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(presses, 1);
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 2; }));
+}
+
+TEST_F(X11HotkeyTest, ACombinationHeldByAnotherClientIsRefusedAndLogged)
+{
+    OtherClient other;
+    other.grab(XK_x, XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
+
+    int presses = 0;
+    EXPECT_FALSE(manager->registerHotkey(cmdShiftX, HotkeyAction::colorPicker, [&] { ++presses; }));
+    EXPECT_TRUE(g_log.contains(QStringLiteral("RegisterEventHotKey failed for colorPicker, status 10")));
+    EXPECT_FALSE(manager->registeredHotkey(HotkeyAction::colorPicker));
+    EXPECT_TRUE(manager->entries().isEmpty());
+
+    // The same refusal while rebinding keeps the old key working.
+    ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::colorPicker, [&] { ++presses; }));
+    EXPECT_FALSE(manager->registerHotkey(cmdShiftX, HotkeyAction::colorPicker, [&] { ++presses; }));
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
+}
+
+TEST_F(X11HotkeyTest, UnregisteredKeysAreReleasedForOtherClients)
+{
+    ASSERT_TRUE(manager->registerHotkey(cmdShiftX, HotkeyAction::colorPicker, [] {}));
+    manager->registerHotkey(Hotkey::cleared(), HotkeyAction::colorPicker, {});
+
+    // Another client can now take the combination: our grab is gone.
+    OtherClient other;
+    xcb_key_symbols_t *syms = xcb_key_symbols_alloc(other.c);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, XK_x);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other.c)).data->root;
+    xcb_generic_error_t *error = xcb_request_check(
+        other.c, xcb_grab_key_checked(other.c, 1, root, XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT, codes[0],
+                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    EXPECT_EQ(error, nullptr);
+    free(error);
+    free(codes);
+    xcb_key_symbols_free(syms);
+}
