@@ -48,6 +48,11 @@ struct App
         for (const QString &name : unset)
             env.remove(name);
         process.setProcessEnvironment(env);
+        // Not a first start: no quick-start window over the tray menu.
+        QDir().mkpath(path(QStringLiteral("xdg_config_home/Quorvel")));
+        QFile defaults(path(QStringLiteral("xdg_config_home/Quorvel/defaults.json")));
+        if (defaults.open(QIODevice::WriteOnly))
+            defaults.write(R"({"quorvel.quickstart.seen": true})");
     }
     ~App()
     {

@@ -67,6 +67,12 @@ TEST(FullScreenFromTray, MenuRowSavesTheScreenRecordsHistoryAndShowsTheToast)
     QDir().mkpath(home);
     env.insert(QStringLiteral("HOME"), home);
     const QString saveFolder = home + QStringLiteral("/Pictures/Quorvel");
+    // Not a first start: the quick-start window would open over the menu 0.4 s after launch.
+    QDir().mkpath(dir.filePath(QStringLiteral("xdg_config_home/Quorvel")));
+    QFile defaults(dir.filePath(QStringLiteral("xdg_config_home/Quorvel/defaults.json")));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write(R"({"quorvel.quickstart.seen": true})");
+    defaults.close();
     auto log = [&] {
         QFile f(dir.filePath(QStringLiteral("xdg_state_home/Quorvel/quorvel.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
