@@ -1,3 +1,9 @@
+function(quorvel_use_pch target)
+  if(TARGET quorvel_pch)
+    target_precompile_headers(${target} REUSE_FROM quorvel_pch)
+  endif()
+endfunction()
+
 # One static library per source folder. Sources are globbed so that adding a
 # file needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
 #   quorvel_library(<name> DEPS <targets...>)
@@ -13,6 +19,7 @@ function(quorvel_library name)
     add_library(quorvel_${name} STATIC ${_src})
     target_include_directories(quorvel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(quorvel_${name} PUBLIC ${ARG_DEPS})
+    quorvel_use_pch(quorvel_${name})
   else()
     # A folder with headers only (or nothing yet) still gives a target to link.
     add_library(quorvel_${name} INTERFACE)
@@ -29,6 +36,7 @@ function(quorvel_test name)
   cmake_parse_arguments(ARG "X11" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_testmain)
+  quorvel_use_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
