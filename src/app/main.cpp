@@ -1,4 +1,5 @@
 // Process entry: a tray application without a main window.
+#include "app/AppIcon.h"
 #include "app/AppState.h"
 #include "app/DeepLinks.h"
 #include "app/MenuBarMenu.h"
@@ -62,6 +63,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     // A tray app: closing a window does not end it (see lastWindowClosed below).
     QApplication::setQuitOnLastWindowClosed(false);
+    // Windows and the first-run pages show the same picture the desktop entry installs.
+    QApplication::setWindowIcon(quorvelAppIcon());
     Log::install();
 
     DebugKeychainSelfTest::runIfRequested();
