@@ -179,6 +179,13 @@ void AppState::installScreenshotHooks()
                                                               : std::nullopt);
     };
     sm.presentRuler = [](const QImage &image, QScreen *screen) { RulerController::shared().present(image, screen); };
+    // Scrolling capture is not in this build yet: say so and end the session,
+    // rather than leave the user in an overlay that ignores the request.
+    sm.selectionController().startScrollSession = [](ScrollCaptureRequest request) {
+        ToastPresenter::shared().show(QStringLiteral("滚动长截图功能暂未开放"),
+                                      QStringLiteral("exclamationmark.triangle.fill"));
+        request.onComplete(std::nullopt);
+    };
     setColorPickFlow([weak] {
         if (weak)
             weak->screenshotManager().pickColor();
