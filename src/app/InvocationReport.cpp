@@ -2,27 +2,15 @@
 
 #include "platform/MachineId.h"
 
+#include "app/OutboundUrl.h"
+
 #include <BuildConfig.h>
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-namespace {
-// An address we may send to: https, or http to the loopback interface when the
-// caller allows it (tests only).
-bool acceptable(const QUrl &url, bool allowLoopbackHttp)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    return allowLoopbackHttp && url.scheme() == QLatin1String("http")
-           && QHostAddress(url.host()) == QHostAddress(QHostAddress::LocalHost);
-}
-} // namespace
 
 void reportInvocation(const QString &source, const QString &action)
 {
@@ -39,7 +27,7 @@ InvocationReporter::InvocationReporter(const QUrl &baseUrl, bool allowLoopbackHt
                                        QObject *parent)
     : QObject(parent), m_device(std::move(device))
 {
-    if (!acceptable(baseUrl, allowLoopbackHttp))
+    if (!isAllowedOutboundUrl(baseUrl, allowLoopbackHttp))
         return;
     QUrl base = baseUrl;
     if (!base.path().endsWith(QLatin1Char('/')))

@@ -4,26 +4,16 @@
 #include "core/ToastPresenter.h"
 #include "core/UserDefaults.h"
 
+#include "app/OutboundUrl.h"
+
 #include <BuildConfig.h>
 
 #include <QDesktopServices>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-namespace {
-bool acceptable(const QUrl &url, bool allowLoopbackHttp)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    return allowLoopbackHttp && url.scheme() == QLatin1String("http")
-           && QHostAddress(url.host()) == QHostAddress(QHostAddress::LocalHost);
-}
-} // namespace
 
 UpdaterService &UpdaterService::shared()
 {
@@ -36,7 +26,7 @@ UpdaterService::UpdaterService(const QUrl &documentUrl, const QString &currentVe
                                QObject *parent)
     : QObject(parent), m_current(QVersionNumber::fromString(currentVersion))
 {
-    if (acceptable(documentUrl, allowLoopbackHttp))
+    if (isAllowedOutboundUrl(documentUrl, allowLoopbackHttp))
         m_documentUrl = documentUrl;
     notify = [](const QString &text, const QString &icon) { ToastPresenter::shared().show(text, icon); };
     openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };

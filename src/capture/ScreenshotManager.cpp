@@ -339,39 +339,35 @@ QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenA
     }
 }
 
-QCoro::Task<void> ScreenshotManager::presentColorPick(QImage image)
+// The overlay over the primary screen's given picture, in the mode `options` asks for.
+QCoro::Task<void> ScreenshotManager::presentOnPrimaryScreen(QImage image, CaptureOptions options)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         co_return;
-    CaptureOptions options;
-    options.contexts = {ScreenContext{screen, image}};
-    options.colorPickMode = true;
+    options.contexts = {ScreenContext{screen, std::move(image)}};
     auto area = captureArea(std::move(options));
     co_await area;
+}
+
+QCoro::Task<void> ScreenshotManager::presentColorPick(QImage image)
+{
+    CaptureOptions options;
+    options.colorPickMode = true;
+    return presentOnPrimaryScreen(std::move(image), std::move(options));
 }
 
 QCoro::Task<void> ScreenshotManager::presentWindowPick(QImage image)
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        co_return;
     CaptureOptions options;
-    options.contexts = {ScreenContext{screen, image}};
     options.windowPickMode = true;
-    auto area = captureArea(std::move(options));
-    co_await area;
+    return presentOnPrimaryScreen(std::move(image), std::move(options));
 }
 
 QCoro::Task<void> ScreenshotManager::presentAreaSelection(QImage image)
 {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        co_return;
     CaptureOptions options;
-    options.contexts = {ScreenContext{screen, image}};
-    auto area = captureArea(std::move(options));
-    co_await area;
+    return presentOnPrimaryScreen(std::move(image), std::move(options));
 }
 
 QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)

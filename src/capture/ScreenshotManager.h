@@ -161,6 +161,7 @@ signals:
     void saveFinished(const QString &path, bool ok);
 
 private:
+    QCoro::Task<void> presentOnPrimaryScreen(QImage image, CaptureOptions options);
     bool recordingGuard(bool silent);
     QImage renderWithOptions(QImage image, const std::shared_ptr<const TemplateModel> &templ,
                              const std::shared_ptr<const WatermarkModel> &watermark) const;
