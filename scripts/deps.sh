@@ -15,6 +15,8 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
   x11-xserver-utils dbus gnome-keyring)
 
+# libFuzzer targets: clang with its sanitizer runtimes.
+FUZZ_PKGS=(clang-14 libclang-rt-14-dev)
 # cpack's Debian generator reads library dependencies with dpkg-shlibdeps.
 PACKAGING_PKGS=(dpkg-dev file)
 
@@ -23,6 +25,7 @@ for arg in "$@"; do
   case "$arg" in
     --with-tests) want+=("${TEST_PKGS[@]}") ;;
     --with-packaging) want+=("${PACKAGING_PKGS[@]}") ;;
+    --with-fuzzing) want+=("${FUZZ_PKGS[@]}") ;;
     *) echo "deps.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
