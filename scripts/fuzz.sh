@@ -31,4 +31,10 @@ for bin in "$BUILD_DIR"/fuzz/fuzz_*; do
   fi
   rm -rf "$work"
 done
+# Keyring calls against a real gnome-keyring, with the leak checker on.
+if bash scripts/test-env.sh "$BUILD_DIR/fuzz/keyring_leak_check" >"$BUILD_DIR/findings/keyring.log" 2>&1; then
+  echo "fuzz: keyring_leak_check ok (no leak)"
+else
+  echo "fuzz: keyring_leak_check FAILED"; tail -n 30 "$BUILD_DIR/findings/keyring.log"; status=1
+fi
 exit $status
