@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,6 +143,7 @@ PinContentView::PinContentView(const QImage &image, PinState *state, Actions act
 {
     setAccessibleName(QStringLiteral("贴图"));
     setAttribute(Qt::WA_Hover);
+    setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted below
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     auto *bar = new OpacityBar(state, this);
@@ -226,18 +229,35 @@ QRectF PinContentView::imageRect() const
 void PinContentView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    p.setClipRegion(event->region());
+    // A zoomed pin may reach far beyond the displays; paint only what shows.
+    QRegion onScreen;
+    for (const QScreen *screen : QGuiApplication::screens())
+        onScreen += QRect(mapFromGlobal(screen->geometry().topLeft()), screen->geometry().size());
+    const QRegion dirty = isVisible() ? event->region().intersected(onScreen) : event->region();
+    if (dirty.isEmpty())
+        return;
+    p.setClipRegion(dirty);
     const QRectF frame = imageRect();
     const bool clickThrough = m_state && m_state->isClickThrough();
     const bool solid = m_state && m_state->isTemporarilySolid();
     // Without a compositor nothing shows through: a faded image is blended
     // over the raised surface instead of the desktop.
-    if (m_translucent)
-        p.setCompositionMode(QPainter::CompositionMode_Source), p.fillRect(rect(), Qt::transparent),
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    else
-        p.fillRect(rect(), dark(Theme::surface));
-    p.setOpacity(m_state ? m_state->opacity() : 1.0);
+    const double opacity = m_state ? m_state->opacity() : 1.0;
+    const bool opaqueImage = opacity >= 1.0 && !m_image.hasAlphaChannel();
+    // An opaque image covers its frame: fill only around it (the fill costs
+    // as much as the image on a large pin).
+    const QRegion around = opaqueImage ? QRegion(rect()).subtracted(QRegion(frame.toAlignedRect().adjusted(1, 1, -1, -1)))
+                                       : QRegion(rect());
+    if (m_translucent) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : around)
+            p.fillRect(r, Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        for (const QRect &r : around)
+            p.fillRect(r, dark(Theme::surface));
+    }
+    p.setOpacity(opacity);
     p.setRenderHint(QPainter::SmoothPixmapTransform, !m_fast);
     p.drawPixmap(frame, m_pixmap, QRectF(m_pixmap.rect()));
     p.setOpacity(1.0);
