@@ -1,10 +1,19 @@
-// Pins on the test X server (openbox): a click-through pin lets an XTest
-// click reach the window below, Alt held over it brings the mouse back, the
-// monitors come and go with click-through pins, and Ctrl+C on a clicked pin
-// puts its image on the clipboard for other programs.
+// The tools on the test X server (openbox). Pins: on every desktop, a
+// click-through pin lets an XTest click reach the window below, Alt held over
+// it brings the mouse back, the monitors come and go with click-through pins,
+// and Ctrl+C on a clicked pin puts its image on the clipboard for other
+// programs. The ruler: it holds the keyboard, snaps under the real pointer,
+// copies with Ctrl+C and closes on Esc or a right-click.
 #include "support/TestSupport.h"
 #include "tools/PinPanel.h"
 #include "tools/PinWindowManager.h"
+#include "editor/KeyableOverlayWindow.h"
+#include "tools/RulerController.h"
+#include "tools/RulerModel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QBuffer>
 #include <QImage>
@@ -106,6 +115,16 @@ TEST_F(PinX11, ClickThroughPinLetsTheClickReachTheWindowBelow)
     testsupport::waitUntil([&] { return !probe.presses.isEmpty(); }, 1000);
     EXPECT_TRUE(probe.presses.isEmpty());
 
+    // On every desktop.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(pin->winId()),
+                                          QStringLiteral("_NET_WM_DESKTOP")});
+    xprop.waitForFinished(5000);
+    const QString props = QString::fromUtf8(xprop.readAllStandardOutput());
+    // openbox has no sticky state (it is not in its _NET_SUPPORTED and it
+    // drops it); "all desktops" is what makes a window sticky there.
+    EXPECT_TRUE(props.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"))) << props.toStdString();
+
     pin->toggleClickThrough();
     EXPECT_EQ(status(), QStringLiteral("ignoresMouse=true monitors=2"));
     click(inside + QPoint(10, 10));
@@ -167,6 +186,58 @@ TEST_F(PinX11, CtrlCOnAClickedPinFillsTheClipboard)
     EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.3) < 1e-9; }, 5000));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000));
+}
+
+class RulerX11 : public PinX11 {
+protected:
+    void SetUp() override
+    {
+        PinX11::SetUp();
+        if (IsSkipped())
+            return;
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QImage frame(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);
+        frame.fill(QColor(20, 20, 30));
+        for (int y = 200; y < 320; ++y)
+            for (int x = 300; x < 460; ++x)
+                frame.setPixel(x, y, qRgb(240, 200, 40));
+        RulerController::shared().present(frame, screen);
+        ASSERT_TRUE(RulerController::shared().isPresented());
+        ASSERT_TRUE(testsupport::waitUntil([] {
+            return RulerController::shared().window()->windowHandle()->isExposed();
+        }, 10000));
+    }
+    void TearDown() override
+    {
+        RulerController::shared().dismiss();
+        PinX11::TearDown();
+    }
+    static bool shown() { return RulerController::shared().isPresented(); }
+};
+
+TEST_F(RulerX11, HoverSnapsUnderThePointerAndCtrlCCopiesAndCloses)
+{
+    EXPECT_TRUE(RulerController::shared().window()->isKeyWindow()) << "no keyboard grab";
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("350"), QStringLiteral("250")});
+    ASSERT_TRUE(testsupport::waitUntil([] {
+        return RulerController::shared().model()->snappedReading() == QStringLiteral("160 × 120 px");
+    }, 5000));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
+    EXPECT_EQ(QString::fromUtf8(xclip({QStringLiteral("-o")})), QStringLiteral("160 × 120 px"));
+}
+
+TEST_F(RulerX11, EscCloses)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
+}
+
+TEST_F(RulerX11, RightClickClosesAndIsNotPassedOn)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("600")});
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
 }
 
 } // namespace
