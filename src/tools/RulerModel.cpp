@@ -1,6 +1,12 @@
 #include "tools/RulerModel.h"
 
+#include <QList>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 std::unique_ptr<RulerModel> RulerModel::make(const QImage &image, QScreen *screen)
@@ -14,31 +20,38 @@ std::unique_ptr<RulerModel> RulerModel::make(const QImage &image, double scale, 
 {
     if (image.isNull() || !(scale > 0))
         return nullptr;
-    // One byte per pixel, rows packed back to back (QImage pads scanlines to
-    // four bytes). Rec. 601 weights in 8.8 fixed point: only differences
-    // within this image are compared, so any standard luminance serves, and
-    // a direct loop is twenty times faster than a format conversion.
-    const QImage rgb = (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
-                        image.format() == QImage::Format_ARGB32_Premultiplied)
-                           ? image
-                           : image.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull())
-        return nullptr;
+    // Qt's own conversion to 8-bit grey stands in for the desktop's device
+    // grey. Grayscale8 pads each scanline to four bytes; the model wants rows
+    // packed back to back, so bands of rows are converted (in parallel: a 5K
+    // frame takes long on one core) and copied one row at a time.
+    const int width = image.width(), height = image.height();
     std::unique_ptr<RulerModel> model(new RulerModel);
     model->m_freeze = image;
     model->m_scale = scale;
     model->m_sizePt = sizePt;
-    model->m_pxWidth = rgb.width();
-    model->m_pxHeight = rgb.height();
-    model->m_luma.resize(size_t(rgb.width()) * size_t(rgb.height()));
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb *src = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
-        std::uint8_t *dst = model->m_luma.data() + size_t(y) * size_t(rgb.width());
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb c = src[x];
-            dst[x] = std::uint8_t((77u * qRed(c) + 150u * qGreen(c) + 29u * qBlue(c) + 128u) >> 8);
+    model->m_pxWidth = width;
+    model->m_pxHeight = height;
+    model->m_luma.resize(size_t(width) * size_t(height));
+    constexpr int bandRows = 128;
+    QList<int> bands;
+    for (int y = 0; y < height; y += bandRows)
+        bands << y;
+    std::atomic<bool> failed = false;
+    std::uint8_t *luma = model->m_luma.data();
+    QtConcurrent::blockingMap(bands, [&](int y0) {
+        const int rows = std::min(bandRows, height - y0);
+        // A view of the band's rows, no copy.
+        const QImage band(image.constScanLine(y0), width, rows, image.bytesPerLine(), image.format());
+        const QImage grey = band.convertToFormat(QImage::Format_Grayscale8);
+        if (grey.isNull()) {
+            failed = true;
+            return;
         }
-    }
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(luma + size_t(y0 + y) * size_t(width), grey.constScanLine(y), size_t(width));
+    });
+    if (failed)
+        return nullptr;
     return model;
 }
 
