@@ -94,6 +94,20 @@ int main(int argc, char **argv)
         smooth.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     report("pin smooth repaint once the wheel rests", smooth);
+    {
+        // The paint alone, into memory, at the size that shows on the display.
+        std::vector<double> paintOnly;
+        QImage target(pin->size().boundedTo(QGuiApplication::primaryScreen()->geometry().size()),
+                      QImage::Format_ARGB32_Premultiplied);
+        pin->contentView()->setFastScaling(true);
+        for (int i = 0; i < 10; ++i) {
+            t.start();
+            pin->contentView()->render(&target, QPoint(), QRegion(target.rect()));
+            paintOnly.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        report("  pin paint alone (fast scaling, visible part)", paintOnly);
+        pin->contentView()->setFastScaling(false);
+    }
     pin->closePin();
 
     // --- Ruler -----------------------------------------------------------------
