@@ -13,7 +13,6 @@ QuickPickPanel::QuickPickPanel(QWidget *parent) : QWidget(parent), m_column(new 
     setAttribute(Qt::WA_StyledBackground, false);
     m_column->setContentsMargins(8, 8, 8, 8);
     m_column->setSpacing(3);
-    m_column->setSizeConstraint(QLayout::SetMinimumSize);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(Theme::panelChrome.shadow.resolve(Appearance::dark));
     shadow->setBlurRadius(2 * Theme::panelChrome.shadowRadius);
