@@ -1,30 +1,37 @@
 #include "editor/toolbar/QuickPickPanel.h"
 
 #include "editor/toolbar/BarStyle.h"
+#include "ui/ChromeBackground.h"
 #include "ui/Theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 
+namespace {
+QMargins shadowRoom()
+{
+    QMargins m = chromeShadowMargins(Theme::panelChrome);
+    m.setTop(0);
+    return m;
+}
+} // namespace
+
 QuickPickPanel::QuickPickPanel(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this))
 {
-    setFixedWidth(kWidth);
-    setAttribute(Qt::WA_StyledBackground, false);
-    m_column->setContentsMargins(8, 8, 8, 8);
+    const QMargins room = shadowRoom();
+    setFixedWidth(kWidth + room.left() + room.right());
+    m_column->setContentsMargins(room + QMargins(8, 8, 8, 8));
     m_column->setSpacing(3);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(Theme::panelChrome.shadow.resolve(Appearance::dark));
-    shadow->setBlurRadius(2 * Theme::panelChrome.shadowRadius);
-    shadow->setOffset(0, Theme::panelChrome.shadowY);
-    setGraphicsEffect(shadow);
 }
+
+QRect QuickPickPanel::cardRect() const { return rect().marginsRemoved(shadowRoom()); }
 
 void QuickPickPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect();
+    const QRectF r = cardRect();
+    paintChromeShadow(p, r, kRadius, Theme::panelChrome, Appearance::dark);
     QColor fill = BarStyle::surface();
     fill.setAlphaF(0.97f);
     BarStyle::fillRounded(p, r, kRadius, fill);

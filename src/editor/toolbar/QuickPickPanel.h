@@ -1,7 +1,9 @@
 #pragma once
 // The frame shared by the template and watermark quick picks: a 250-wide
 // card of the surface colour (0.97) with the panel chrome's border and drop
-// shadow, 8 of padding inside, and its small building blocks.
+// shadow, 8 of padding inside, and its small building blocks. The widget is
+// wider and taller than the card by the room its shadow needs (none above:
+// the card sits right under the tool strip).
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -14,6 +16,8 @@ public:
     explicit QuickPickPanel(QWidget *parent = nullptr);
     // The column the content goes into (spacing 2.8).
     QVBoxLayout *column() const { return m_column; }
+    // The card inside the widget.
+    QRect cardRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -59,8 +59,8 @@ TEST(TemplateQuickPick, GroupsByChrome)
     {
         TemplateQuickPick pick(&s);
         pick.adjustSize();
-        EXPECT_EQ(pick.width(), 250);
-        EXPECT_EQ(pick.height(), 16); // the padding alone
+        EXPECT_EQ(pick.cardRect().width(), 250);
+        EXPECT_EQ(pick.cardRect().height(), 16); // the padding alone
         EXPECT_TRUE(pick.swatches().isEmpty() && pick.rows().isEmpty());
     }
     // A template whose chrome flips moves to the other group.
