@@ -16,6 +16,19 @@
 
 namespace {
 
+// The numbers of a template as the renderer uses them: every length of the
+// file clamped to a sane range and multiplied by the scale.
+struct TemplateMetrics
+{
+    double scale = 1;
+    double padding = 0;       // output pixels
+    double cornerRadius = 0;  // output pixels, before fitting to the capture
+    double borderWidth = 0;   // output pixels
+    double shadowBlur = 0;    // output pixels (half the stored radius)
+    double shadowOpacity = 0; // 0...1
+    double shadowOffsetY = 0; // output pixels, downwards
+};
+
 // Fixed text colours of the frame, the same in both appearances.
 const QColor darkText = QColor(0x16, 0x18, 0x26);
 const QColor lightText = QColor(0xE9, 0xE9, 0xED);
@@ -92,8 +105,7 @@ FrameLayout layOut(const TemplateModel &t, const TemplateMetrics &m, double W, d
     return f;
 }
 
-} // namespace
-
+// Nothing when the scale is not a finite number above zero.
 std::optional<TemplateMetrics> templateMetrics(const TemplateModel &t, double scale)
 {
     if (!std::isfinite(scale) || scale <= 0)
@@ -112,14 +124,7 @@ std::optional<TemplateMetrics> templateMetrics(const TemplateModel &t, double sc
     return m;
 }
 
-std::optional<QSizeF> templateOutputSize(const TemplateModel &templ, QSize capture, double scale)
-{
-    const auto m = templateMetrics(templ, scale);
-    if (!m)
-        return std::nullopt;
-    const FrameLayout f = layOut(templ, *m, capture.width(), capture.height());
-    return QSizeF(f.width, f.height);
-}
+} // namespace
 
 void drawTemplateLogo(QPainter &p, const TemplateModel &templ, const QRectF &square, double scale)
 {

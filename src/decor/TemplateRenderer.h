@@ -7,29 +7,9 @@
 
 #include <QImage>
 #include <QRectF>
-#include <QSize>
 #include <optional>
 
 class QPainter;
-
-// The numbers of a template as the renderer uses them: every length of the
-// file clamped to a sane range and multiplied by the scale.
-struct TemplateMetrics
-{
-    double scale = 1;
-    double padding = 0;       // output pixels
-    double cornerRadius = 0;  // output pixels, before fitting to the capture
-    double borderWidth = 0;   // output pixels
-    double shadowBlur = 0;    // output pixels (half the stored radius)
-    double shadowOpacity = 0; // 0...1
-    double shadowOffsetY = 0; // output pixels, downwards
-};
-// Nothing when the scale is not a finite number above zero.
-std::optional<TemplateMetrics> templateMetrics(const TemplateModel &templ, double scale);
-
-// The output size for a capture of `capture` pixels (before rounding), or
-// nothing for a bad scale.
-std::optional<QSizeF> templateOutputSize(const TemplateModel &templ, QSize capture, double scale);
 
 // The framed capture, or nothing when the scale is bad or the output image
 // cannot be made.
