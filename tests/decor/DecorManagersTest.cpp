@@ -138,8 +138,20 @@ TEST(TemplateManagerStartUp, UnreadableFilesAreKeptAsideAndPresetsSeeded)
     }
 }
 
+namespace {
+QStringList *capturedLog = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (capturedLog)
+        *capturedLog << message;
+}
+} // namespace
+
 TEST(TemplateManagerStartUp, StaleDefaultIsRepairedAndPersisted)
 {
+    QStringList log;
+    capturedLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     Profile p;
     const TemplateModel a = chromeTemplate(QStringLiteral("a"));
     p.write("templates.json", jsonArray(QList<TemplateModel>{a, chromeTemplate(QStringLiteral("b"))}));
@@ -148,6 +160,9 @@ TEST(TemplateManagerStartUp, StaleDefaultIsRepairedAndPersisted)
         s.template_.beautifySeeded = true;
     });
     TemplateManager m(p.settings, p.file("templates.json"));
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    EXPECT_TRUE(log.contains(QStringLiteral("Default template repaired"))) << log.join('\n').toStdString();
     EXPECT_EQ(p.settings.settings().template_.defaultTemplateID, a.id);
     EXPECT_EQ(m.defaultTemplate()->name, QStringLiteral("a"));
     // Persisted: a fresh settings manager over the same defaults reads it.
