@@ -9,6 +9,8 @@
 #include "editor/toolbar/TemplateQuickPick.h"
 #include "editor/toolbar/WatermarkQuickPick.h"
 #include "support/TestSupport.h"
+#include "ui/ThemeButton.h"
+#include "ui/ThemeTextField.h"
 
 #include <gtest/gtest.h>
 
@@ -212,4 +214,31 @@ TEST(DecorOverlayEndToEnd, TemplateAndWatermarkPickersFinishTheSelection)
                 ++quadrant[(x >= marked.width() / 2) + 2 * (y >= marked.height() / 2)];
     for (int q : quadrant)
         EXPECT_GT(q, 30);
+
+    // --- a one-off watermark typed into the picker ---
+    session.setWatermarkPickerVisible(false);
+    session.m_defaultWatermark = WatermarkModel::presets().at(1); // the app's default: its text is prefilled
+    ASSERT_TRUE(selectArea(app, 3));
+    click(watermarkButton);
+    session.setWatermarkPickerVisible(true);
+    ASSERT_TRUE(group.watermarkPick());
+    const QPoint field = onScreen(group, group.watermarkPick()->textField(), selection);
+    const QPoint apply = onScreen(group, group.watermarkPick()->applyButton(), selection);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return qGray(screenshot().pixel(watermarkButton + QPoint(0, 60))) < 80; },
+                                       15000));
+    click(field);
+    // Letters that are overlay keys elsewhere (C applies the default watermark) go to the field.
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "30", "  CBD  "});
+    click(apply);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.savedFiles().size() == 3; }, 20000)) << app.log().toStdString();
+    EXPECT_TRUE(app.log().contains(QStringLiteral("Watermark applied: 临时水印")));
+    EXPECT_FALSE(app.log().contains(QStringLiteral("Watermark applied: 原创作品")));
+    const QImage typed(app.savedFiles().at(2));
+    ASSERT_FALSE(typed.isNull());
+    int ink = 0;
+    for (int y = 0; y < typed.height(); ++y)
+        for (int x = 0; x < typed.width(); ++x)
+            ink += qGray(typed.pixel(x, y)) < 245;
+    EXPECT_GT(ink, 100);
 }
