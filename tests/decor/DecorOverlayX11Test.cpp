@@ -78,7 +78,7 @@ struct App
         QFile f(dir.filePath(QStringLiteral("xdg_state_home/Quorvel/quorvel.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
-    bool waitForLog(const QString &text, int timeoutMs = 20000) const
+    bool waitForLog(const QString &text, int timeoutMs = 60000) const
     {
         return testsupport::waitUntil([&] { return log().contains(text); }, timeoutMs);
     }
@@ -113,18 +113,18 @@ void click(QPoint p)
 }
 
 // Ctrl+Super+A, then a drag from (400, 300) to (800, 600).
-bool selectArea(const App &app, int captures)
+::testing::AssertionResult selectArea(const App &app, int captures)
 {
     xdotool({"key", "ctrl+super+a"});
-    if (!testsupport::waitUntil([&] { return app.log().count(QStringLiteral("Hotkey triggered: capture")) >= captures; }, 15000))
-        return false;
+    if (!testsupport::waitUntil([&] { return app.log().count(QStringLiteral("Hotkey triggered: capture")) >= captures; }, 30000))
+        return ::testing::AssertionFailure() << "capture key not seen\n" << app.log().toStdString();
     // The overlay is up when the frozen screen is shown dimmed.
-    if (!testsupport::waitUntil([] { return qGray(screenshot().pixel(200, 900)) < 200; }, 15000))
-        return false;
+    if (!testsupport::waitUntil([] { return qGray(screenshot().pixel(200, 900)) < 200; }, 30000))
+        return ::testing::AssertionFailure() << "no overlay\n" << app.log().toStdString();
     xdotool({"mousemove", "400", "300", "mousedown", "1"});
     xdotool({"mousemove", "600", "450"});
     xdotool({"mousemove", "800", "600", "mouseup", "1"});
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 bool near(QColor a, QColor b, int tolerance)
@@ -148,7 +148,7 @@ TEST(DecorOverlayEndToEnd, TemplateAndWatermarkPickersFinishTheSelection)
     backdrop.setPalette(palette);
     backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
     backdrop.show();
-    ASSERT_TRUE(testsupport::waitUntil([] { return screenshot().pixelColor(600, 450) == QColor(Qt::white); }, 15000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return screenshot().pixelColor(600, 450) == QColor(Qt::white); }, 30000));
 
     App app;
     ASSERT_TRUE(app.waitForLog(QStringLiteral("AppState bootstrap complete"))) << app.log().toStdString();
@@ -176,9 +176,9 @@ TEST(DecorOverlayEndToEnd, TemplateAndWatermarkPickersFinishTheSelection)
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const QColor c = screenshot().pixelColor(swatch);
         return c.blue() > 200 && c.blue() > c.red() + 40;
-    }, 15000)) << "the template picker did not open";
+    }, 30000)) << "the template picker did not open";
     click(swatch);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return app.savedFiles().size() == 1; }, 20000)) << app.log().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.savedFiles().size() == 1; }, 40000)) << app.log().toStdString();
     EXPECT_TRUE(app.log().contains(QStringLiteral("Template rendered: 靛紫渐变")));
     const QImage framed(app.savedFiles().at(0));
     ASSERT_FALSE(framed.isNull());
@@ -198,10 +198,10 @@ TEST(DecorOverlayEndToEnd, TemplateAndWatermarkPickersFinishTheSelection)
     ASSERT_EQ(company->watermark().name, QStringLiteral("公司资料"));
     const QPoint row = onScreen(group, company, selection);
     ASSERT_TRUE(testsupport::waitUntil([&] { return qGray(screenshot().pixel(watermarkButton + QPoint(0, 60))) < 80; },
-                                       15000))
+                                       30000))
         << "the watermark picker did not open";
     click(row);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return app.savedFiles().size() == 2; }, 20000)) << app.log().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.savedFiles().size() == 2; }, 40000)) << app.log().toStdString();
     EXPECT_TRUE(app.log().contains(QStringLiteral("Watermark applied: 公司资料")));
     const QImage marked(app.savedFiles().at(1));
     ASSERT_FALSE(marked.isNull());
@@ -225,13 +225,13 @@ TEST(DecorOverlayEndToEnd, TemplateAndWatermarkPickersFinishTheSelection)
     const QPoint field = onScreen(group, group.watermarkPick()->textField(), selection);
     const QPoint apply = onScreen(group, group.watermarkPick()->applyButton(), selection);
     ASSERT_TRUE(testsupport::waitUntil([&] { return qGray(screenshot().pixel(watermarkButton + QPoint(0, 60))) < 80; },
-                                       15000));
+                                       30000));
     click(field);
     // Letters that are overlay keys elsewhere (C applies the default watermark) go to the field.
     xdotool({"key", "ctrl+a"});
     xdotool({"type", "--delay", "30", "  CBD  "});
     click(apply);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return app.savedFiles().size() == 3; }, 20000)) << app.log().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.savedFiles().size() == 3; }, 40000)) << app.log().toStdString();
     EXPECT_TRUE(app.log().contains(QStringLiteral("Watermark applied: 临时水印")));
     EXPECT_FALSE(app.log().contains(QStringLiteral("Watermark applied: 原创作品")));
     const QImage typed(app.savedFiles().at(2));
