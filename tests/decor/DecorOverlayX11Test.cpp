@@ -39,7 +39,8 @@ QByteArray run(const QString &program, const QStringList &args)
 
 void xdotool(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
-QImage screenshot() { return QImage::fromData(run(QStringLiteral("import"), {"-window", "root", "png:-"}), "PNG"); }
+// The whole screen as the X server shows it (the root window, other clients included).
+QImage screenshot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
 // One app process with a home and folders of its own.
 struct App
