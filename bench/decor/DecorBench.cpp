@@ -90,7 +90,11 @@ int main(int argc, char **argv)
     measure("template, a new size each time", [&] {
         (void)renderTemplateImage(capture.copy(0, 0, 3840 - ++shrink, 2160), templ, 2);
     });
+    // Screen grabs arrive opaque (RGB32).
+    const QImage grab = capture.convertToFormat(QImage::Format_RGB32);
+    measure("template, opaque RGB32 grab", [&] { (void)renderTemplateImage(grab, templ, 2); });
     measure("watermark (tiled)", [&] { (void)renderWatermarkImage(capture, mark, 2); });
+    measure("watermark (tiled), RGB32 grab", [&] { (void)renderWatermarkImage(grab, mark, 2); });
     mark.position = WatermarkPosition::bottomRight;
     measure("watermark (one corner)", [&] { (void)renderWatermarkImage(capture, mark, 2); });
     return 0;
