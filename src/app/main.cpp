@@ -7,11 +7,13 @@
 #include "core/Log.h"
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
-#include "devtools/DeveloperHarness.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 
 #include <BuildConfig.h>
+#if QUORVEL_DEVTOOLS
+#include "devtools/DeveloperHarness.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +69,9 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(quorvelAppIcon());
     Log::install();
 
+#if QUORVEL_DEVTOOLS
     DebugKeychainSelfTest::runIfRequested();
+#endif
 
     // One instance per user: a second process hands its links and files to
     // the first and ends here.
