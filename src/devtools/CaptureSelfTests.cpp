@@ -91,18 +91,16 @@ QCoro::Task<void> rotateSelfTest(HarnessContext context)
         screenshots.openInEditor(demo, screen);
 
     // Each step reads the model afresh: a turn presents a new overlay.
-    auto presented = harnessWait(1500);
-    co_await presented;
-    writeStderrLine(QStringLiteral("presented ") + describeSelection(screenshots), prefix);
-    callIfSet(overlayModel(screenshots), &SelectionModel::onRotate);
-    auto turnedOnce = harnessWait(1500);
-    co_await turnedOnce;
-    writeStderrLine(QStringLiteral("after rotate ") + describeSelection(screenshots), prefix);
-    callIfSet(overlayModel(screenshots), &SelectionModel::onRotate);
-    auto turnedTwice = harnessWait(1500);
-    co_await turnedTwice;
-    writeStderrLine(QStringLiteral("after rotate2 ") + describeSelection(screenshots), prefix);
-    callIfSet(overlayModel(screenshots), &SelectionModel::onCancel);
+    struct Step { const char *label; SelectionModel::Action SelectionModel::*action; };
+    const Step steps[] = {{"presented ", &SelectionModel::onRotate},
+                          {"after rotate ", &SelectionModel::onRotate},
+                          {"after rotate2 ", &SelectionModel::onCancel}};
+    for (const Step &step : steps) {
+        auto shown = harnessWait(1500);
+        co_await shown;
+        writeStderrLine(QLatin1String(step.label) + describeSelection(screenshots), prefix);
+        callIfSet(overlayModel(screenshots), step.action);
+    }
     auto end = harnessWait(500);
     co_await end;
     harnessExit(0);
@@ -118,7 +116,7 @@ QCoro::Task<void> areaCaptureSelfTest(HarnessContext context)
         context.captureTask();
     // The displays are frozen and the overlay is up after a few hundred ms;
     // a loaded machine gets up to 10 s more.
-    auto overlay = harnessWaitUntil(3000, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto overlay = harnessWaitForOverlay(screenshots, 3000);
     co_await overlay;
 
     // The expectation follows the display the rectangle is selected on.
@@ -132,7 +130,7 @@ QCoro::Task<void> areaCaptureSelfTest(HarnessContext context)
     const std::optional<QUuid> before = newestHistoryID(context);
     screenshots.selectionController().debugFinish(rect);
 
-    auto saved = harnessWaitUntil(2000, 10000, [&] { return captureRecorded(context, before); });
+    auto saved = harnessWaitForCapture(context, before, 2000);
     co_await saved;
     const QList<HistoryEntry> &entries = context.history->entries();
     if (entries.isEmpty()) {

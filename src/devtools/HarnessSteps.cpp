@@ -34,6 +34,13 @@ QCoro::Task<void> harnessWaitUntil(int minimum, int extra, std::function<bool()>
     }
 }
 
+QCoro::Task<void> harnessWaitForOverlay(const ScreenshotManager &screenshots, int minimum)
+{
+    const ScreenshotManager *manager = &screenshots;
+    auto waiting = harnessWaitUntil(minimum, 10000, [manager] { return overlayModel(*manager) != nullptr; });
+    co_await waiting;
+}
+
 std::optional<QSize> mainScreenPixelSize()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -88,4 +95,10 @@ std::optional<QUuid> newestHistoryID(const HarnessContext &context)
 bool captureRecorded(const HarnessContext &context, std::optional<QUuid> before)
 {
     return newestHistoryID(context) != before && context.screenshots->pendingSaves() == 0;
+}
+
+QCoro::Task<void> harnessWaitForCapture(HarnessContext context, std::optional<QUuid> before, int minimum)
+{
+    auto waiting = harnessWaitUntil(minimum, 10000, [&context, before] { return captureRecorded(context, before); });
+    co_await waiting;
 }

@@ -23,6 +23,10 @@ QCoro::Task<void> harnessWait(int milliseconds);
 // the step's own wait.
 QCoro::Task<void> harnessWaitUntil(int minimum, int extra, std::function<bool()> done);
 
+// Waits `minimum` ms for an overlay the test opened, and up to 10 s more
+// until its model is there.
+QCoro::Task<void> harnessWaitForOverlay(const ScreenshotManager &screenshots, int minimum);
+
 // The primary screen's logical size times its ratio, rounded; none without a screen.
 std::optional<QSize> mainScreenPixelSize();
 
@@ -44,3 +48,6 @@ std::optional<QUuid> newestHistoryID(const HarnessContext &context);
 // True once a newer entry than `before` heads the history and no finished
 // capture is still being written.
 bool captureRecorded(const HarnessContext &context, std::optional<QUuid> before);
+// Waits `minimum` ms for a finished capture to be saved and recorded, and up
+// to 10 s more until captureRecorded holds.
+QCoro::Task<void> harnessWaitForCapture(HarnessContext context, std::optional<QUuid> before, int minimum);

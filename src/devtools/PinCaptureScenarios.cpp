@@ -38,12 +38,12 @@ QCoro::Task<void> historySelfTest(HarnessContext context)
     ScreenshotManager &screenshots = *context.screenshots;
     if (context.captureTask)
         context.captureTask();
-    auto overlay = harnessWaitUntil(4000, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto overlay = harnessWaitForOverlay(screenshots, 4000);
     co_await overlay;
     const std::optional<QUuid> before = newestHistoryID(context);
     screenshots.selectionController().debugFinish(presetRect);
     // Saving, the history entry and the background text recognition.
-    auto saved = harnessWaitUntil(3000, 10000, [&] { return captureRecorded(context, before); });
+    auto saved = harnessWaitForCapture(context, before, 3000);
     co_await saved;
 
     const QList<HistoryEntry> &entries = context.history->entries();
@@ -63,12 +63,12 @@ QCoro::Task<void> delayedCaptureSelfTest(HarnessContext context)
     context.settings->update([](AppSettings &s) { s.screenshot.delayedCaptureSeconds = 1; });
     screenshots.captureDelayed();
     // The one-second countdown, the capture and the editor.
-    auto editor = harnessWaitUntil(9000, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto editor = harnessWaitForOverlay(screenshots, 9000);
     co_await editor;
     writeStderrLine(QStringLiteral("DELAY TEST: ") + overlayCheckLine(screenshots));
     const std::optional<QUuid> before = newestHistoryID(context);
     screenshots.selectionController().debugFinish(overlayPreset(screenshots).value_or(delayedFallbackRect));
-    auto saved = harnessWaitUntil(2500, 10000, [&] { return captureRecorded(context, before); });
+    auto saved = harnessWaitForCapture(context, before, 2500);
     co_await saved;
     const QList<HistoryEntry> &entries = context.history->entries();
     writeStderrLine(QStringLiteral("DELAY TEST HISTORY: ")
@@ -92,7 +92,7 @@ QCoro::Task<void> delay8SelfTest(HarnessContext context)
     if (striped.isNull())
         harnessExit(1);
     screenshots.openCanvasOnMainScreen(striped);
-    auto editor = harnessWaitUntil(3000, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto editor = harnessWaitForOverlay(screenshots, 3000);
     co_await editor;
     writeStderrLine(QStringLiteral("DELAY8: ") + overlayCheckLine(screenshots));
     const std::optional<QRectF> preset = overlayPreset(screenshots);
@@ -101,7 +101,7 @@ QCoro::Task<void> delay8SelfTest(HarnessContext context)
     const std::optional<QUuid> before = newestHistoryID(context);
     // The canvas selection is the striped image's place: the saved file is that image.
     screenshots.selectionController().debugFinish(*preset);
-    auto saved = harnessWaitUntil(2500, 10000, [&] { return captureRecorded(context, before); });
+    auto saved = harnessWaitForCapture(context, before, 2500);
     co_await saved;
     const QList<HistoryEntry> &entries = context.history->entries();
     const HistoryEntry *first = entries.isEmpty() ? nullptr : &entries.first();

@@ -51,7 +51,7 @@ QCoro::Task<void> windowPickSelfTest(HarnessContext context)
     ScreenshotManager &screenshots = *context.screenshots;
     const QImage image = screenSizedDemoImage();
     screenshots.presentWindowPick(image);
-    auto open = harnessWaitUntil(2000, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto open = harnessWaitForOverlay(screenshots, 2000);
     co_await open;
     SelectionModel *model = overlayModel(screenshots);
     if (!model) {
@@ -81,7 +81,7 @@ QCoro::Task<void> areaPickSelfTest(HarnessContext context)
     const QString prefix = QStringLiteral("AREAPICK: ");
     const QImage image = screenSizedDemoImage();
     screenshots.presentAreaSelection(image);
-    auto area = harnessWaitUntil(1500, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto area = harnessWaitForOverlay(screenshots, 1500);
     co_await area;
     std::optional<bool> areaPick;
     if (const SelectionModel *model = overlayModel(screenshots))
@@ -92,7 +92,7 @@ QCoro::Task<void> areaPickSelfTest(HarnessContext context)
     co_await closed;
 
     screenshots.openCanvasOnMainScreen(image);
-    auto canvas = harnessWaitUntil(2000, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto canvas = harnessWaitForOverlay(screenshots, 2000);
     co_await canvas;
     std::optional<bool> canvasPick;
     std::optional<bool> canvasMode;
@@ -127,7 +127,7 @@ QCoro::Task<void> pickColorSelfTest(HarnessContext context)
     const QPoint lower(middleX, frame.y() + frame.height() - frame.height() / 4);
 
     screenshots.presentAreaSelection(image);
-    auto first = harnessWaitUntil(1500, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto first = harnessWaitForOverlay(screenshots, 1500);
     co_await first;
     screenshots.selectionController().pickColor(true, upper);
     const QString hex = clipboardText();
@@ -135,7 +135,7 @@ QCoro::Task<void> pickColorSelfTest(HarnessContext context)
 
     // The pick closed the first overlay.
     screenshots.presentAreaSelection(image);
-    auto second = harnessWaitUntil(1200, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto second = harnessWaitForOverlay(screenshots, 1200);
     co_await second;
     screenshots.selectionController().pickColor(false, lower);
     const QString rgb = clipboardText();
@@ -152,7 +152,7 @@ QCoro::Task<void> styleMemorySelfTest(HarnessContext context)
     if (image.isNull())
         harnessExit(1);
     screenshots.presentAreaSelection(image);
-    auto first = harnessWaitUntil(1200, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto first = harnessWaitForOverlay(screenshots, 1200);
     co_await first;
     if (SelectionModel *model = overlayModel(screenshots)) {
         // Field by field, each an observed change, as the property bar makes them.
@@ -172,7 +172,7 @@ QCoro::Task<void> styleMemorySelfTest(HarnessContext context)
     co_await closed;
 
     screenshots.presentAreaSelection(image);
-    auto second = harnessWaitUntil(1200, 10000, [&screenshots] { return overlayModel(screenshots) != nullptr; });
+    auto second = harnessWaitForOverlay(screenshots, 1200);
     co_await second;
     std::optional<AnnotationStyle> restored;
     if (SelectionModel *model = overlayModel(screenshots)) {
