@@ -36,7 +36,8 @@ void SnapshotSink::render(QWidget *view, std::optional<QSize> size, const QStrin
     view->ensurePolished();
     if (QLayout *own = view->layout())
         own->activate();
-    const QSize points = size ? *size : view->sizeHint();
+    // Own size: the size hint, within the view's own bounds.
+    const QSize points = size ? *size : view->sizeHint().expandedTo(view->minimumSize()).boundedTo(view->maximumSize());
     if (!points.isValid() || points.isEmpty()) {
         writeStderrLine(QStringLiteral("snapshot failed: ") + name);
         return;
@@ -63,6 +64,22 @@ void SnapshotSink::render(QWidget *view, std::optional<QSize> size, const QStrin
 void SnapshotSink::write(const QImage &image, const QString &name)
 {
     writePNG(image, m_folder, m_names.take(name));
+}
+
+QWidget *framedSettingsPage(QWidget *page)
+{
+    auto *frame = new QWidget;
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, Theme::background.resolve(Appearance::dark));
+    frame->setPalette(palette);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(26, 22, 26, 22);
+    layout->addWidget(page, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    frame->setFixedWidth(750);
+    frame->setMinimumHeight(640);
+    return frame;
 }
 
 bool snapshotsInEnglish(const QStringList &uiLanguages)

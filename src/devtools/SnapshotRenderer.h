@@ -40,6 +40,11 @@ using SnapshotStep = std::function<void(SnapshotSink &, const HarnessContext &)>
 // The steps in the order the renderer runs them.
 const QList<SnapshotStep> &snapshotSteps();
 
+// A settings page as the review sheet shows it: padded 22 pt above and below
+// and 26 pt at the sides, 750 pt wide, at least 640 pt high, content at the
+// top, on the page background. Takes over `page`.
+QWidget *framedSettingsPage(QWidget *page);
+
 // Whether the snapshots use the English sample texts: the first of the
 // system's UI languages begins with "en" (case-sensitive).
 bool snapshotsInEnglish(const QStringList &uiLanguages);

@@ -11,6 +11,9 @@
 #include "editor/SelectionModel.h"
 
 #include <QColor>
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
 
 TEST(TestImages, RedBlueTurnsClockwiseWithRedOnTop)
 {
@@ -148,4 +151,26 @@ TEST(SnapshotScenes, ArrowRowsAndPenExport)
     const std::optional<QImage> crop = composeSnapshotExport(plain);
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->size(), QSize(201, 101));  // (20.5, 20, 200, 101) widened to whole pixels
+}
+
+// Widgets come out at twice their size; a framed settings page is 750 pt wide
+// and at least 640 pt high; a repeated name does not overwrite the first file.
+TEST(SnapshotSink, RendersAtRatioTwoUnderSanitisedNames)
+{
+    QTemporaryDir dir;
+    SnapshotSink sink(dir.path());
+    auto *label = new QLabel(QStringLiteral("通用"));
+    label->setFixedSize(120, 40);
+    sink.render(label, std::nullopt, QStringLiteral("label"));
+    sink.render(framedSettingsPage(new QLabel(QStringLiteral("page"))), std::nullopt, QStringLiteral("settings-x"));
+    sink.render(new QLabel(QStringLiteral("again")), QSize(10, 10), QStringLiteral("label"));
+    sink.write(makeRedBlueTestImage(), QStringLiteral("a/b"));
+
+    EXPECT_EQ(QImage(dir.filePath("label.png")).size(), QSize(240, 80));
+    const QImage page(dir.filePath("settings-x.png"));
+    EXPECT_EQ(page.width(), 1500);
+    EXPECT_GE(page.height(), 1280);
+    EXPECT_EQ(QImage(dir.filePath("label-2.png")).size(), QSize(20, 20));
+    EXPECT_EQ(QImage(dir.filePath("a_b.png")).size(), QSize(2, 1));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
 }
