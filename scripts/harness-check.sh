@@ -90,6 +90,17 @@ if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null; else f
 [ -s "$d/stdout" ] && fail "stdout not empty"
 echo "harness-check: no-variable                  stopped by PID after 3s"
 
+# A self-test must not pass by handing itself to an app already running.
+RUNNING=$(fresh_home)
+env HOME="$RUNNING/home" XDG_CONFIG_HOME="$RUNNING/config" XDG_DATA_HOME="$RUNNING/data" \
+  XDG_STATE_HOME="$RUNNING/state" XDG_CACHE_HOME="$RUNNING/cache" XDG_RUNTIME_DIR="$RUNNING/run" \
+  "$BIN" >/dev/null 2>&1 &
+first=$!
+for _ in $(seq 100); do find "$RUNNING/run" -type s 2>/dev/null | grep -q . && break; sleep 0.1; done
+run second-instance 1 30 QUORVEL_LAUNCH_TEST=1 XDG_RUNTIME_DIR="$RUNNING/run"
+kill "$first" 2>/dev/null; wait "$first" 2>/dev/null
+lines 'HARNESS: ' 'another Quorvel is running with this XDG_RUNTIME_DIR; run self-tests with a throwaway one'
+
 run launch-with-stress 0 30 QUORVEL_LAUNCH_TEST=1 QUORVEL_STRESS_TEST=
 only 'LAUNCH: bootstrap done'
 lines 'LAUNCH: ' 'bootstrap done'
