@@ -79,16 +79,32 @@ only() {
 }
 
 # --- Start-up ------------------------------------------------------------------
-CASE=no-variable; CASES=$((CASES+1))
-d=$(fresh_home)
-env HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_STATE_HOME="$d/state" \
-  XDG_CACHE_HOME="$d/cache" XDG_RUNTIME_DIR="$d/run" "$BIN" >"$d/stdout" 2>"$d/stderr" &
-pid=$!
-sleep 3
-if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null; else fail "the app ended by itself"; fi
-[ -s "$d/stderr" ] && fail "stderr not empty: $(head -c 300 "$d/stderr")"
-[ -s "$d/stdout" ] && fail "stdout not empty"
-echo "harness-check: no-variable                  stopped by PID after 3s"
+# background <case> [VAR=value ...]: starts the app for 3 s with a fresh home,
+# lists the names of its visible windows in $WINDOWS, stops it by PID, and
+# checks that it wrote nothing.
+background() {
+  CASE=$1; shift; CASES=$((CASES+1))
+  local d pid; d=$(fresh_home)
+  env HOME="$d/home" XDG_CONFIG_HOME="$d/config" XDG_DATA_HOME="$d/data" XDG_STATE_HOME="$d/state" \
+    XDG_CACHE_HOME="$d/cache" XDG_RUNTIME_DIR="$d/run" "$@" "$BIN" >"$d/stdout" 2>"$d/stderr" &
+  pid=$!
+  sleep 3
+  WINDOWS=$(for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do xdotool getwindowname "$w"; done)
+  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null; else fail "the app ended by itself"; fi
+  [ -s "$d/stderr" ] && fail "stderr not empty: $(head -c 300 "$d/stderr")"
+  [ -s "$d/stdout" ] && fail "stdout not empty"
+  printf 'harness-check: %-28s stopped by PID after 3s\n' "$CASE"
+}
+SETTINGS_TITLE='Quorvel 设置'
+background no-variable
+grep -qxF "$SETTINGS_TITLE" <<<"$WINDOWS" && fail "the settings window opened"
+# Values outside their rows start nothing.
+background values-that-start-nothing QUORVEL_OPEN_SETTINGS=true QUORVEL_PIN_TEST=01
+grep -qxF "$SETTINGS_TITLE" <<<"$WINDOWS" && fail "OPEN_SETTINGS=true opened the settings window"
+background pin-13 QUORVEL_PIN_TEST=13
+background pin-space-1 "QUORVEL_PIN_TEST= 1"
+background open-settings QUORVEL_OPEN_SETTINGS=1
+grep -qxF "$SETTINGS_TITLE" <<<"$WINDOWS" || fail "OPEN_SETTINGS=1 did not open the settings window"
 
 # A self-test must not pass by handing itself to an app already running.
 RUNNING=$(fresh_home)
@@ -104,9 +120,6 @@ lines 'HARNESS: ' 'another Quorvel is running with this XDG_RUNTIME_DIR; run sel
 run launch-with-stress 0 30 QUORVEL_LAUNCH_TEST=1 QUORVEL_STRESS_TEST=
 only 'LAUNCH: bootstrap done'
 lines 'LAUNCH: ' 'bootstrap done'
-
-run pin-out-of-range 0 30 QUORVEL_PIN_TEST=13 QUORVEL_OPEN_SETTINGS=true QUORVEL_LAUNCH_TEST=1
-only 'LAUNCH: bootstrap done'
 
 # --- Capture and overlay -------------------------------------------------------
 run stress 0 60 QUORVEL_STRESS_TEST=
