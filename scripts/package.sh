@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The release Debian package: a build without the developer harness, tests
-# or benchmarks in ./build-release, then cpack. The package lands there.
+# Builds the Debian package (build-app/quorvel_<version>_<arch>.deb) from the
+# app-only build. Install it with: sudo apt install ./build-app/quorvel_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=build-release bash scripts/build.sh -DQUORVEL_DEVTOOLS=OFF -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCHMARKS=OFF
-cd build-release && cpack -G DEB
+bash scripts/deps.sh --with-packaging
+bash scripts/build-app.sh
+cd "${BUILD_DIR:-build-app}"
+cpack -G DEB >/dev/null
+ls -1 "$PWD"/quorvel_*.deb
