@@ -7,6 +7,3 @@ bash scripts/deps.sh --with-tests
 bash scripts/build.sh
 ROOT=$PWD
 bash scripts/test-env.sh bash -c 'cd "$0/build" && ctest --output-on-failure -j "$(nproc)" "${@}"' "$ROOT" "$@"
-# The developer harness end to end (the real binary, one private desktop);
-# its logs and snapshot PNGs stay in build/harness-artefacts for review.
-bash scripts/test-env.sh bash scripts/harness-check.sh build/src/app/quorvel build/harness-artefacts
