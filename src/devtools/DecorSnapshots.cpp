@@ -1,6 +1,7 @@
 #include "devtools/DecorSnapshots.h"
 
-#include "decor/DecorRenderers.h"
+#include "decor/TemplateRenderer.h"
+#include "decor/WatermarkRenderer.h"
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
 #include "devtools/DemoImage.h"
