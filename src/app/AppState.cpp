@@ -17,6 +17,7 @@
 #include "decor/TemplateManager.h"
 #include "decor/WatermarkManager.h"
 #include "devtools/DeveloperHarness.h"
+#include "devtools/ScrollSelfTests.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/LocalAIService.h"

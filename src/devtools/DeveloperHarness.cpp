@@ -32,18 +32,6 @@ void renderDebugSnapshotsIfRequested()
         qCInfo(lcApp) << "Snapshot renderer is not part of this build";
 }
 
-void runScrollCaptureSelfTestIfRequested()
-{
-    if (present("QUORVEL_SCROLL_TEST"))
-        qCInfo(lcApp) << "Scroll capture self-test is not part of this build";
-}
-
-void runStitchSelfTestIfRequested()
-{
-    if (present("QUORVEL_STITCH_TEST"))
-        qCInfo(lcApp) << "Stitch self-test is not part of this build";
-}
-
 namespace DeveloperHarness {
 bool start(const QString &variable, const QString &value)
 {

@@ -9,10 +9,8 @@ namespace DebugKeychainSelfTest {
 void runIfRequested();
 }
 
-// "QUORVEL_SNAPSHOT_DIR", "QUORVEL_SCROLL_TEST", "QUORVEL_STITCH_TEST".
+// "QUORVEL_SNAPSHOT_DIR".
 void renderDebugSnapshotsIfRequested();
-void runScrollCaptureSelfTestIfRequested();
-void runStitchSelfTestIfRequested();
 
 namespace DeveloperHarness {
 // The self-tests that the start-up sequence starts when their variable is
