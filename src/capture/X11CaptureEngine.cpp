@@ -21,8 +21,7 @@ namespace captureengine {
 
 QRect scaledRect(const QRectF &points, double scale)
 {
-    return QRect(int(points.x() * scale), int(points.y() * scale), int(points.width() * scale),
-                 int(points.height() * scale));
+    return regionStreamPixels(points, scale);
 }
 
 } // namespace captureengine

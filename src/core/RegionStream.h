@@ -8,12 +8,22 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+// The device pixels a stream of `points` (relative to its display) covers on
+// a display of `scale` pixels per point: each value truncated toward zero.
+// Windows that must stay out of the stream are placed against this rectangle.
+inline QRect regionStreamPixels(const QRectF &points, double scale)
+{
+    return QRect(int(points.x() * scale), int(points.y() * scale), int(points.width() * scale),
+                 int(points.height() * scale));
+}
 
 // Stops the stream when stopped or destroyed; frames stop arriving after stop().
 class RegionStreamHandle {
