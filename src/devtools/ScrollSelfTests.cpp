@@ -1,7 +1,24 @@
 #include "devtools/ScrollSelfTests.h"
 
+#include "capture/ScreenshotManager.h"
+#include "capture/X11CaptureEngine.h"
 #include "core/StderrLine.h"
+#include "scroll/ScrollCaptureSession.h"
 #include "scroll/ScrollStitcher.h"
+#include "ui/Appearance.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <chrono>
 
 #include <QColor>
 #include <QFile>
@@ -114,8 +131,139 @@ void runStitchSelfTestIfRequested()
     harnessExit(0);
 }
 
+namespace {
+
+const QString scrollTag = QStringLiteral("SCROLL TEST: ");
+constexpr int stripeRowHeight = 36;
+constexpr int documentHeight = 3400;
+
+// The test's document: rows 36 points high, each a pale colour whose hue
+// advances by 0.37 per row, labelled with its number.
+class StripeDocView : public QWidget {
+public:
+    explicit StripeDocView(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        const QRect dirty = event->rect();
+        const int first = std::max(0, dirty.top() / stripeRowHeight);
+        const int last = std::min(dirty.bottom() / stripeRowHeight + 1, height() / stripeRowHeight);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setStyleHint(QFont::Monospace);
+        font.setPixelSize(15);
+        font.setWeight(QFont::Medium);
+        p.setFont(font);
+        for (int i = first; i <= last; ++i) {
+            const QRect row(0, stripeRowHeight * i, width(), stripeRowHeight);
+            p.fillRect(row, QColor::fromHsvF(float((37 * i) % 100) / 100.0f, 0.35f, 0.95f));
+            p.setPen(Qt::black);
+            p.drawText(QPoint(16, stripeRowHeight * i + 8 + QFontMetrics(font).ascent()),
+                       QStringLiteral("ROW %1  ●○●○  第 %2 行").arg(i, 3, 10, QLatin1Char('0')).arg(i));
+        }
+    }
+};
+
+struct ScrollTestRun {
+    QString path;
+    QPointer<QScreen> screen;
+    QScrollArea *area = nullptr;
+    X11CaptureEngine engine;
+    ScrollCaptureSession *session = nullptr;
+};
+
+void scrollTestDone(const QString &path, std::optional<QImage> image)
+{
+    if (!image) {
+        writeStderrLine(QStringLiteral("compose FAILED"), scrollTag);
+        harnessExit(1);
+    }
+    writePngFile(*image, path);
+    writeStderrLine(QStringLiteral("composed %1x%2 -> %3").arg(image->width()).arg(image->height()).arg(path),
+                    scrollTag);
+    harnessExit(0);
+}
+
+QCoro::Task<void> runScrollTest(ScrollTestRun *run)
+{
+    auto settle = QCoro::sleepFor(std::chrono::milliseconds(1000));
+    co_await settle;
+    if (!run->screen)
+        co_return;
+    // Read now, not when the window was built: only by now has the window
+    // manager placed it.
+    QWidget *viewport = run->area->viewport();
+    const QRect onScreen(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QRectF region = QRectF(onScreen.translated(-run->screen->geometry().topLeft())).adjusted(20, 20, -20, -20);
+
+    ScrollCaptureRequest request;
+    request.region = region;
+    request.screen = run->screen;
+    const std::optional<quint32> displayId = ScreenshotManager::screenDisplayID(run->screen);
+    X11CaptureEngine *engine = &run->engine;
+    request.startStream = [engine, displayId](QRectF rect, QObject *context, RegionFrameCallback onFrame) {
+        return engine->makeRegionStream(rect, displayId, context, std::move(onFrame));
+    };
+    const QString path = run->path;
+    request.onComplete = [path](std::optional<QImage> image) { scrollTestDone(path, std::move(image)); };
+    run->session = new ScrollCaptureSession(std::move(request));
+    run->session->start();
+
+    auto beforeScrolling = QCoro::sleepFor(std::chrono::milliseconds(1500));
+    co_await beforeScrolling;
+
+    // 50 steps 150 ms apart: mostly 50 points, a long jump of 140 now and
+    // then, and pauses; it ends 10 points short of the document's end.
+    QScrollBar *bar = run->area->verticalScrollBar();
+    int position = 0;
+    int step = 50;
+    for (int n = 0; n < 50; ++n) {
+        if (n > 0) {
+            position = std::min(documentHeight - run->area->viewport()->height(), position + step);
+            step = n % 11 == 5 ? 0 : (n % 7 == 3 ? 140 : 50);
+        }
+        const int visible = run->area->viewport()->height();
+        bar->setValue(std::min(documentHeight - visible, position + step));
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(150));
+        co_await pause;
+    }
+    auto beforeFinish = QCoro::sleepFor(std::chrono::milliseconds(600));
+    co_await beforeFinish;
+    if (run->session)
+        run->session->finish(false);
+}
+
+} // namespace
+
 void runScrollCaptureSelfTestIfRequested()
 {
     if (!qEnvironmentVariableIsSet("QUORVEL_SCROLL_TEST"))
         return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Lives until the process ends, like the test itself.
+    auto *run = new ScrollTestRun;
+    run->path = qEnvironmentVariable("QUORVEL_SCROLL_TEST");
+    run->screen = screen;
+    auto *window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Scroll Test Target"));
+    setForcedAppearance(window, Appearance::dark);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    run->area = new QScrollArea(window);
+    run->area->setFrameShape(QFrame::NoFrame);
+    run->area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    run->area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *doc = new StripeDocView(run->area);
+    doc->resize(640, documentHeight);
+    run->area->setWidget(doc);
+    layout->addWidget(run->area);
+    const QRect frame = screen->geometry();
+    window->resize(640, 600);
+    window->move(frame.x() + 120, frame.center().y() - 300);
+    window->show();
+    window->raise();
+    runScrollTest(run);
 }

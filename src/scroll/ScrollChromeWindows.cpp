@@ -53,6 +53,23 @@ private:
     double m_size;
 };
 
+// With a compositor the panel floats on its shadow; without one the window is
+// opaque and the panel fills it, without a shadow to draw onto.
+ChromePanel *framedPanel(QWidget *window)
+{
+    const bool translucent = setTranslucentWhereComposited(window);
+    if (!translucent) {
+        window->setAutoFillBackground(true);
+        QPalette pal = window->palette();
+        pal.setColor(QPalette::Window, Theme::surface.resolve(Appearance::dark));
+        window->setPalette(pal);
+    }
+    auto *panel = new ChromePanel(translucent ? Theme::panelChrome : ChromeStyle{Theme::panelBorder, Theme::clear, 0, 0},
+                                  12, window);
+    panel->setFill(Theme::surface.withOpacity(0.97));
+    return panel;
+}
+
 } // namespace
 
 void prepareScrollChrome(QWidget *window, const QRect &globalGeometry, const QRect &cutout)
@@ -140,11 +157,9 @@ ScrollHudPanel::ScrollHudPanel(ScrollHUDState *state, std::function<void()> onTo
     : m_state(state)
 {
     setMovableByBackground(false);
-    setTranslucentWhereComposited(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_panel = new ChromePanel(Theme::panelChrome, 12, this);
-    m_panel->setFill(Theme::surface.withOpacity(0.97));
+    m_panel = framedPanel(this);
     outer->addWidget(m_panel);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -196,7 +211,7 @@ void ScrollHudPanel::sync()
 
 QMargins ScrollHudPanel::shadowMargins() const
 {
-    return m_panel->drawsShadow() ? chromeShadowMargins(Theme::panelChrome) : QMargins();
+    return chromeShadowMargins(m_panel->chromeStyle());
 }
 
 QSize ScrollHudPanel::visibleSize() const
@@ -250,11 +265,9 @@ private:
 ScrollPreviewWindow::ScrollPreviewWindow(ScrollHUDState *state, int panelHeight)
     : QWidget(nullptr, chromeFlags | Qt::WindowTransparentForInput), m_state(state)
 {
-    setTranslucentWhereComposited(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_panel = new ChromePanel(Theme::panelChrome, 12, this);
-    m_panel->setFill(Theme::surface.withOpacity(0.97));
+    m_panel = framedPanel(this);
     outer->addWidget(m_panel);
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(8, 8, 8, 8);
@@ -276,5 +289,5 @@ ScrollPreviewWindow::ScrollPreviewWindow(ScrollHUDState *state, int panelHeight)
 
 QMargins ScrollPreviewWindow::shadowMargins() const
 {
-    return m_panel->drawsShadow() ? chromeShadowMargins(Theme::panelChrome) : QMargins();
+    return chromeShadowMargins(m_panel->chromeStyle());
 }
