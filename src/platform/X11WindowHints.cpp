@@ -1,6 +1,7 @@
 #include "platform/X11WindowHints.h"
 
-#include <QGuiApplication>
+#include "platform/X11Connection.h"
+
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -9,14 +10,6 @@
 #include <cstring>
 
 namespace {
-
-xcb_connection_t *qtConnection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
@@ -35,7 +28,7 @@ namespace X11WindowHints {
 
 void setSticky(QWindow *window)
 {
-    xcb_connection_t *c = qtConnection();
+    xcb_connection_t *c = platform::qtXcbConnection();
     if (!c || !window)
         return;
     const auto id = xcb_window_t(window->winId());
@@ -70,7 +63,7 @@ void setSticky(QWindow *window)
 
 void syncWithServer()
 {
-    xcb_connection_t *c = qtConnection();
+    xcb_connection_t *c = platform::qtXcbConnection();
     if (!c)
         return;
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));

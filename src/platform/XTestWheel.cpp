@@ -1,19 +1,11 @@
 #include "platform/XTestWheel.h"
 
-#include <QGuiApplication>
+#include "platform/X11Connection.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 namespace {
-
-xcb_connection_t *qtConnection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 constexpr quint8 wheelDownButton = 5;
 
@@ -23,7 +15,7 @@ namespace XTestWheel {
 
 bool available()
 {
-    xcb_connection_t *c = qtConnection();
+    xcb_connection_t *c = platform::qtXcbConnection();
     if (!c)
         return false;
     const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_test_id);
@@ -32,7 +24,7 @@ bool available()
 
 bool postWheelDown()
 {
-    xcb_connection_t *c = qtConnection();
+    xcb_connection_t *c = platform::qtXcbConnection();
     if (!c || !available())
         return false;
     xcb_test_fake_input(c, XCB_BUTTON_PRESS, wheelDownButton, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
