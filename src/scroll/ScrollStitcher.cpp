@@ -63,6 +63,44 @@ int ScrollStitcher::rowDifference(const std::uint8_t *a, const std::uint8_t *b)
 #endif
 }
 
+namespace {
+
+// Luma (77R+150G+29B+128)>>8 of `count` 32-bit pixels.
+void lumaRow(const QRgb *px, int count, std::uint16_t *out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Pixels are B,G,R,A in memory: multiply-add pairs give B·29+G·150 and
+    // R·77 per pixel, then the two halves are added.
+    const __m128i weights = _mm_setr_epi16(29, 150, 77, 0, 29, 150, 77, 0);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(128);
+    for (; x + 4 <= count; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + x));
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(p, zero), weights);  // pixels 0, 1
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(p, zero), weights);  // pixels 2, 3
+        // Lanes (a0 b0 a1 b1): add each pixel's two partial sums.
+        const __m128i sumLo = _mm_add_epi32(lo, _mm_srli_epi64(lo, 32));
+        const __m128i sumHi = _mm_add_epi32(hi, _mm_srli_epi64(hi, 32));
+        const __m128i packed = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(sumLo), _mm_castsi128_ps(sumHi), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i luma = _mm_srli_epi32(_mm_add_epi32(packed, half), 8);
+        alignas(16) std::int32_t v[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(v), luma);
+        out[x] = std::uint16_t(v[0]);
+        out[x + 1] = std::uint16_t(v[1]);
+        out[x + 2] = std::uint16_t(v[2]);
+        out[x + 3] = std::uint16_t(v[3]);
+    }
+#endif
+    for (; x < count; ++x) {
+        const QRgb c = px[x];
+        out[x] = std::uint16_t((77u * qRed(c) + 150u * qGreen(c) + 29u * qBlue(c) + 128u) >> 8);
+    }
+}
+
+} // namespace
+
 std::vector<std::uint8_t> ScrollStitcher::rowSignature(const QImage &source)
 {
     if (source.isNull() || source.width() <= 0 || source.height() <= 0)
@@ -70,29 +108,33 @@ std::vector<std::uint8_t> ScrollStitcher::rowSignature(const QImage &source)
     const QImage frame = as32Bit(source);
     const int w = frame.width();
     const int h = frame.height();
-    int bandStart[signatureColumns + 1];
+    int bandStart[signatureColumns];
     int bandEnd[signatureColumns];
+    // Rounded division by the band's width as a multiply and shift: exact for
+    // numerators and divisors below 2^16 (a band sums at most 255 × its width).
+    std::uint64_t reciprocal[signatureColumns];
+    int halfCount[signatureColumns];
+    bool exact = true;
     for (int k = 0; k < signatureColumns; ++k) {
         bandStart[k] = int(std::int64_t(k) * w / signatureColumns);
-        bandEnd[k] = std::max(bandStart[k] + 1, int(std::int64_t(k + 1) * w / signatureColumns));
+        bandEnd[k] = std::min(w, std::max(bandStart[k] + 1, int(std::int64_t(k + 1) * w / signatureColumns)));
+        const int count = bandEnd[k] - bandStart[k];
+        reciprocal[k] = ((std::uint64_t(1) << 32) + std::uint64_t(count) - 1) / std::uint64_t(count);
+        halfCount[k] = count / 2;
+        exact = exact && std::int64_t(count) * 256 < 65536;
     }
     std::vector<std::uint8_t> signature(std::size_t(signatureColumns) * std::size_t(h));
-    std::vector<int> luma(std::size_t(w) + 1);
+    std::vector<std::uint16_t> luma(static_cast<std::size_t>(w));
     for (int r = 0; r < h; ++r) {
-        const auto *px = reinterpret_cast<const QRgb *>(frame.constScanLine(r));
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = px[x];
-            luma[std::size_t(x)] = int((77u * qRed(c) + 150u * qGreen(c) + 29u * qBlue(c) + 128u) >> 8);
-        }
+        lumaRow(reinterpret_cast<const QRgb *>(frame.constScanLine(r)), w, luma.data());
         std::uint8_t *out = signature.data() + std::size_t(r) * signatureColumns;
         for (int k = 0; k < signatureColumns; ++k) {
-            const int from = bandStart[k];
-            const int to = std::min(bandEnd[k], w);
-            int sum = 0;
-            for (int x = from; x < to; ++x)
+            std::uint32_t sum = 0;
+            for (int x = bandStart[k]; x < bandEnd[k]; ++x)
                 sum += luma[std::size_t(x)];
-            const int count = to - from;
-            out[k] = std::uint8_t((sum + count / 2) / count);
+            const std::uint32_t n = sum + std::uint32_t(halfCount[k]);
+            out[k] = exact ? std::uint8_t((n * reciprocal[k]) >> 32)
+                           : std::uint8_t(n / std::uint32_t(bandEnd[k] - bandStart[k]));
         }
     }
     return signature;
@@ -389,8 +431,16 @@ ScrollStitcher::Match ScrollStitcher::matchBand(int a, const std::vector<std::ui
     return {std::nullopt, QStringLiteral("full-check %1/%2 fallback %3").arg(fine).arg(limit).arg(fallback)};
 }
 
+struct ScrollStitcher::PreviewBuffer {
+    std::vector<uchar> bytes;
+    int width = 0;
+    int rows = 0;
+    int capacity = 0;
+};
+
 void ScrollStitcher::resetPreview(const QImage &strip)
 {
+    m_previewBuffer.reset();
     m_preview = QImage();
     appendPreview(strip);
 }
@@ -399,17 +449,35 @@ void ScrollStitcher::appendPreview(const QImage &strip)
 {
     const int pw = std::min(m_width, previewMaxWidth);
     const int h = std::max(1, int(std::lround(double(strip.height()) * pw / m_width)));
-    const int previous = m_preview.isNull() ? 0 : m_preview.height();
-    QImage grown(pw, previous + h, QImage::Format_ARGB32_Premultiplied);
-    if (grown.isNull())
-        return;
-    if (previous > 0)
-        std::memcpy(grown.bits(), m_preview.constBits(), std::size_t(m_preview.bytesPerLine()) * previous);
+    const std::size_t rowBytes = std::size_t(pw) * 4;
+    std::shared_ptr<PreviewBuffer> buffer = m_previewBuffer;
+    const int previous = buffer ? buffer->rows : 0;
+    if (!buffer || previous + h > buffer->capacity) {
+        // A larger buffer; images of the old one keep it alive.
+        auto grown = std::make_shared<PreviewBuffer>();
+        grown->width = pw;
+        grown->capacity = std::max({previous + h, 2 * (buffer ? buffer->capacity : 0), 256});
+        try {
+            grown->bytes.resize(std::size_t(grown->capacity) * rowBytes);
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        if (previous > 0)
+            std::memcpy(grown->bytes.data(), buffer->bytes.data(), std::size_t(previous) * rowBytes);
+        grown->rows = previous;
+        buffer = grown;
+        m_previewBuffer = grown;
+    }
     const QImage scaled = strip.scaled(pw, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y)
-        std::memcpy(grown.scanLine(previous + y), scaled.constScanLine(y), std::size_t(pw) * 4);
-    m_preview = grown;
+        std::memcpy(buffer->bytes.data() + std::size_t(previous + y) * rowBytes, scaled.constScanLine(y), rowBytes);
+    buffer->rows = previous + h;
+    auto *keep = new std::shared_ptr<PreviewBuffer>(buffer);
+    m_preview = QImage(
+        static_cast<const uchar *>(buffer->bytes.data()), pw, buffer->rows, qsizetype(rowBytes),
+        QImage::Format_ARGB32_Premultiplied, [](void *info) { delete static_cast<std::shared_ptr<PreviewBuffer> *>(info); },
+        keep);
 }
 
 std::optional<QImage> ScrollStitcher::compose() const

@@ -87,6 +87,11 @@ private:
     int m_failureStreak = 0;
     int m_totalHeight = 0;
     bool m_isFull = false;
+    // The preview grows downwards in a buffer of spare rows; each preview
+    // image handed out shows the rows written so far, which never change
+    // again, and keeps its buffer alive.
+    struct PreviewBuffer;
+    std::shared_ptr<PreviewBuffer> m_previewBuffer;
     QImage m_preview;
     QString m_debugLastReason;
 };

@@ -242,3 +242,31 @@ TEST(ScrollStitcher, BandsChooseOneOffset)
     for (const Row &r : rows)
         EXPECT_EQ(ScrollStitcher::chooseOffset(r.matches), r.offset);
 }
+
+TEST(ScrollStitcher, SignatureIsTheRoundedMeanLumaOfEachBand)
+{
+    std::uint32_t state = 5;
+    for (int w : {1, 100, 127, 128, 129, 600, 1801, 3024}) {
+        QImage frame(w, 3, QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) {
+                state = state * 1664525u + 1013904223u;
+                frame.setPixel(x, y, qRgb(int(state >> 24), int((state >> 16) & 0xFF), int((state >> 8) & 0xFF)));
+            }
+        const std::vector<std::uint8_t> sig = ScrollStitcher::rowSignature(frame);
+        ASSERT_EQ(sig.size(), std::size_t(128 * 3));
+        for (int y = 0; y < 3; ++y)
+            for (int k = 0; k < 128; ++k) {
+                const int from = k * w / 128;
+                const int to = std::max(from + 1, (k + 1) * w / 128);
+                int sum = 0;
+                for (int x = from; x < to; ++x) {
+                    const QRgb c = frame.pixel(std::min(x, w - 1), y);
+                    sum += (77 * qRed(c) + 150 * qGreen(c) + 29 * qBlue(c) + 128) >> 8;
+                }
+                // Past the right edge (frames under 128 px) a band keeps its own pixel.
+                const int count = to - from;
+                ASSERT_EQ(int(sig[std::size_t(y * 128 + k)]), (sum + count / 2) / count) << w << " " << k;
+            }
+    }
+}
