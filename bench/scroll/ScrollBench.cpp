@@ -5,6 +5,7 @@
 #include "scroll/ScrollStitcher.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -53,6 +54,7 @@ long peakRssMb()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.quorvel.*=false"));
     std::printf("scroll stitcher bench (one core, document-like frames, 40-90 rows per frame)\n");
     for (QSize size : {QSize(600, 560), QSize(1800, 1200), QSize(3024, 1964)}) {
         const QImage page = makeBenchPage(size.width(), 12000);

@@ -30,6 +30,9 @@ class RegionStreamHandle {
 public:
     virtual ~RegionStreamHandle() = default;
     virtual void stop() = 0;
+    // Frames not read because the consumer still had the stream's limit of
+    // frames waiting (0 for streams that never skip).
+    virtual int skippedFrames() const { return 0; }
 };
 
 // Called with each new frame, on the thread of the context object the opener was given.

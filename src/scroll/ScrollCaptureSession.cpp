@@ -241,6 +241,7 @@ void ScrollCaptureSession::stopEverything()
     }
     if (m_stream) {
         m_stream->stop();
+        qCInfo(lcCapture, "Scroll stream stopped, %d frames skipped", m_stream->skippedFrames());
         m_stream.reset();
     }
     if (m_escape) {
