@@ -92,6 +92,19 @@ QList<int> stitchSeamRows(const QImage &image)
     return rows;
 }
 
+QString stitchVerdict(const QList<int> &seams, QSize composed, const QString &path)
+{
+    if (seams.isEmpty())
+        return QStringLiteral("PASS composed %1x%2, no seam lines -> %3").arg(composed.width()).arg(composed.height()).arg(path);
+    QStringList first;
+    for (qsizetype i = 0; i < std::min<qsizetype>(12, seams.size()); ++i)
+        first << QString::number(seams[i]);
+    return QStringLiteral("FAIL seam lines at rows [%1] (total %2) -> %3")
+        .arg(first.join(QStringLiteral(", ")))
+        .arg(seams.size())
+        .arg(path);
+}
+
 void runStitchSelfTestIfRequested()
 {
     if (!qEnvironmentVariableIsSet("QUORVEL_STITCH_TEST"))
@@ -112,23 +125,8 @@ void runStitchSelfTestIfRequested()
         stitchFail(QStringLiteral("compose failed"));
     writePngFile(*composed, path);
     const QList<int> seams = stitchSeamRows(*composed);
-    if (!seams.isEmpty()) {
-        QStringList first;
-        for (int i = 0; i < std::min<qsizetype>(12, seams.size()); ++i)
-            first << QString::number(seams[i]);
-        writeStderrLine(QStringLiteral("FAIL seam lines at rows [%1] (total %2) -> %3")
-                            .arg(first.join(QStringLiteral(", ")))
-                            .arg(seams.size())
-                            .arg(path),
-                        stitchTag);
-        harnessExit(1);
-    }
-    writeStderrLine(QStringLiteral("PASS composed %1x%2, no seam lines -> %3")
-                        .arg(composed->width())
-                        .arg(composed->height())
-                        .arg(path),
-                    stitchTag);
-    harnessExit(0);
+    writeStderrLine(stitchVerdict(seams, composed->size(), path), stitchTag);
+    harnessExit(seams.isEmpty() ? 0 : 1);
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
 // The two self-tests of scrolling capture.
 #include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
 
 // "QUORVEL_SCROLL_TEST" (the PNG path to write): a real scrolling capture
 // session over a window of ours whose content the test scrolls itself; ends
@@ -22,3 +25,7 @@ QImage makeStitchTestFrame(int offset, int index);
 // The rows of `image` (all but the bottom 168) whose left margin, x 8 to 39,
 // is as bright as the footer's second separator line.
 QList<int> stitchSeamRows(const QImage &image);
+
+// The verdict after the tag "STITCH TEST: ": "PASS composed WxH, no seam
+// lines -> path", or "FAIL seam lines at rows [first 12] (total n) -> path".
+QString stitchVerdict(const QList<int> &seams, QSize composed, const QString &path);

@@ -161,3 +161,11 @@ TEST(ScrollStitchWorker, NothingToComposeBeforeTheFirstFrame)
     ASSERT_TRUE(testsupport::waitUntil([&] { return done.load(); }));
     EXPECT_FALSE(composed);
 }
+
+TEST(ScrollStitchWorker, TheScrollTestVariableTurnsTheEchoOn)
+{
+    qputenv("QUORVEL_SCROLL_TEST", "");
+    EXPECT_TRUE(ScrollStitchWorker::create()->echoesToStderr());
+    qunsetenv("QUORVEL_SCROLL_TEST");
+    EXPECT_FALSE(ScrollStitchWorker::create()->echoesToStderr());
+}
