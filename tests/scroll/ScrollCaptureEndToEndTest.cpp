@@ -50,7 +50,22 @@ bool dragSelection(AppProcess &app, const QRect &area)
 {
     if (!app.waitForLog(QStringLiteral("Selection overlay presented"), 20000))
         return false;
-    QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("0.5")});  // let the overlay map
+    // The overlay is mapped when a window of the app covers the whole display.
+    const QString pid = QString::number(app.process.processId());
+    const QString screen =
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).replace(QLatin1Char(' '), QLatin1Char('x'));
+    const bool mapped = waitUntil([&] {
+        const QStringList windows = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                       QStringLiteral("--pid"), pid})
+                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &w : windows)
+            if (runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), w})
+                    .contains(QStringLiteral("Geometry: ") + screen))
+                return true;
+        return false;
+    }, 15000);
+    if (!mapped)
+        return false;
     const QString x1 = QString::number(area.left()), y1 = QString::number(area.top());
     xdo({QStringLiteral("mousemove"), x1, y1});
     xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -98,7 +113,11 @@ TEST(ScrollCaptureEndToEnd, AutoScrollFindsTheBottomAndSavesTheLongImage)
     const auto m = placed.match(app.log());
     ASSERT_TRUE(m.hasMatch()) << app.log().toStdString();
     const QRect button(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("0.5")});
+    ASSERT_TRUE(waitUntil([] {
+        return !runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                   QStringLiteral("--name"), QStringLiteral("quorvel.scroll-chrome")})
+                    .isEmpty();
+    }, 10000));
     xdo({QStringLiteral("mousemove"), QString::number(button.center().x()), QString::number(button.center().y()),
          QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Auto-scroll started"), 10000)) << app.log().toStdString();
@@ -134,8 +153,8 @@ TEST(ScrollCaptureEndToEnd, EscCancelsAndSavesNothing)
     AppProcess app;
     app.start({QStringLiteral("quorvel://capture?mode=scroll")});
     ASSERT_TRUE(dragSelection(app, target.viewport.adjusted(20, 20, -20, -20))) << app.log().toStdString();
-    // The target keeps the focus; Esc reaches us through the grab.
-    QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("0.5")});
+    // The target keeps the focus; Esc reaches us through the grab, which is
+    // in place before the session says it started.
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Scroll capture finished: nothing"), 10000)) << app.log().toStdString();
     QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("1")});
