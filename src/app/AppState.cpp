@@ -16,7 +16,11 @@
 #include "core/UserDefaults.h"
 #include "decor/TemplateManager.h"
 #include "decor/WatermarkManager.h"
+#include "devtools/ClickThroughSelfTest.h"
+#include "devtools/ColorPickSelfTest.h"
 #include "devtools/DeveloperHarness.h"
+#include "devtools/PinSelfTest.h"
+#include "devtools/RulerSelfTest.h"
 #include "devtools/ScrollSelfTests.h"
 #include "scroll/ScrollCaptureSession.h"
 #include "ocr/AIResultModel.h"
@@ -29,6 +33,7 @@
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsWindowController.h"
 #include "tools/ColorPicker.h"
+#include "tools/PinPanel.h"
 #include "tools/PinWindowManager.h"
 #include "tools/RulerController.h"
 
@@ -177,8 +182,10 @@ void AppState::installScreenshotHooks()
         RecordingSessionManager::shared().start(screen, region, settings);
     };
     sm.pinImage = [](const QImage &image, QRectF frame) {
-        PinWindowManager::shared().pin(image, frame.isValid() ? std::optional<QRect>(frame.toAlignedRect())
-                                                              : std::nullopt);
+        PinWindowManager::shared().pin(image, frame.isValid() ? std::optional<QRectF>(frame) : std::nullopt);
+    };
+    PinWindowManager::shared().captureLayer = [weak]() -> ScreenshotManager * {
+        return weak ? &weak->screenshotManager() : nullptr;
     };
     sm.presentRuler = [](const QImage &image, QScreen *screen) { RulerController::shared().present(image, screen); };
     sm.selectionController().startScrollSession = [](ScrollCaptureRequest request) {
@@ -211,11 +218,24 @@ void AppState::setLaunchAtLogin(bool enabled)
 void AppState::startDeveloperHarness()
 {
     QPointer<AppState> weak(this);
-    if (const auto value = environmentValue("QUORVEL_COLORPICK_TEST"))
-        QTimer::singleShot(600, this, [weak, value] {
+    if (environmentValue("QUORVEL_COLORPICK_TEST"))
+        QTimer::singleShot(600, this, [weak] {
             if (weak)
-                DeveloperHarness::start(QStringLiteral("QUORVEL_COLORPICK_TEST"), *value);
+                colorPickSelfTest(weak->screenshotManager());
         });
+    // The on-screen tools' self-tests (until the harness frame's table takes them).
+    if (const auto value = environmentValue("QUORVEL_RULER_TEST"))
+        rulerSelfTest(*value);
+    if (environmentValue("QUORVEL_CLICKTHROUGH_TEST"))
+        clickThroughSelfTest();
+    if (const auto value = environmentValue("QUORVEL_PIN_TEST")) {
+        if (*value == QLatin1String("1"))
+            pinSelfTest();
+        else if (*value == QLatin1String("2"))
+            pinViaOverlaySelfTest(screenshotManager(), [weak] { if (weak) weak->perform(HotkeyAction::capture); });
+        else if (*value == QLatin1String("3"))
+            pinZoomSelfTest();
+    }
 
     renderDebugSnapshotsIfRequested();
     runScrollCaptureSelfTestIfRequested();
