@@ -75,8 +75,8 @@ void lumaRow(const QRgb *px, int count, std::uint16_t *out)
     const __m128i weights = _mm_setr_epi16(29, 150, 77, 0, 29, 150, 77, 0);
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi32(128);
-    for (; x + 4 <= count; x += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(px + x));
+    auto four = [&](const QRgb *at) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(p, zero), weights);  // pixels 0, 1
         const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(p, zero), weights);  // pixels 2, 3
         // Lanes (a0 b0 a1 b1): add each pixel's two partial sums.
@@ -84,13 +84,12 @@ void lumaRow(const QRgb *px, int count, std::uint16_t *out)
         const __m128i sumHi = _mm_add_epi32(hi, _mm_srli_epi64(hi, 32));
         const __m128i packed = _mm_castps_si128(
             _mm_shuffle_ps(_mm_castsi128_ps(sumLo), _mm_castsi128_ps(sumHi), _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i luma = _mm_srli_epi32(_mm_add_epi32(packed, half), 8);
-        alignas(16) std::int32_t v[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(v), luma);
-        out[x] = std::uint16_t(v[0]);
-        out[x + 1] = std::uint16_t(v[1]);
-        out[x + 2] = std::uint16_t(v[2]);
-        out[x + 3] = std::uint16_t(v[3]);
+        return _mm_srli_epi32(_mm_add_epi32(packed, half), 8);
+    };
+    for (; x + 8 <= count; x += 8) {
+        // Lumas are at most 255: packing to 16 bits keeps them exact.
+        const __m128i eight = _mm_packs_epi32(four(px + x), four(px + x + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), eight);
     }
 #endif
     for (; x < count; ++x) {
