@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUORVEL_STITCH_AVX2 1
+#endif
 
 namespace {
 
@@ -65,10 +69,46 @@ int ScrollStitcher::rowDifference(const std::uint8_t *a, const std::uint8_t *b)
 
 namespace {
 
+#if defined(QUORVEL_STITCH_AVX2)
+// Lumas of eight pixels (see lumaRow), on processors with AVX2.
+__attribute__((target("avx2"))) inline __m256i lumaEightAvx2(const QRgb *at)
+{
+    const __m256i weights = _mm256_setr_epi16(29, 150, 77, 0, 29, 150, 77, 0, 29, 150, 77, 0, 29, 150, 77, 0);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    // Per 128-bit lane, as in the SSE2 path: pixels 0, 1 and 2, 3 of each half.
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(p, zero), weights);
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(p, zero), weights);
+    const __m256i sumLo = _mm256_add_epi32(lo, _mm256_srli_epi64(lo, 32));
+    const __m256i sumHi = _mm256_add_epi32(hi, _mm256_srli_epi64(hi, 32));
+    const __m256i packed = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(sumLo), _mm256_castsi256_ps(sumHi), _MM_SHUFFLE(2, 0, 2, 0)));
+    return _mm256_srli_epi32(_mm256_add_epi32(packed, _mm256_set1_epi32(128)), 8);
+}
+
+// The lumas of whole groups of sixteen pixels; returns how many were done.
+__attribute__((target("avx2"))) int lumaRowAvx2(const QRgb *px, int count, std::uint16_t *out)
+{
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        // packs works per lane (0-3, 8-11 | 4-7, 12-15): put the quarters back in order.
+        const __m256i both = _mm256_packs_epi32(lumaEightAvx2(px + x), lumaEightAvx2(px + x + 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), _mm256_permute4x64_epi64(both, 0xD8));
+    }
+    return x;
+}
+
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Luma (77R+150G+29B+128)>>8 of `count` 32-bit pixels.
 void lumaRow(const QRgb *px, int count, std::uint16_t *out)
 {
     int x = 0;
+#if defined(QUORVEL_STITCH_AVX2)
+    if (haveAvx2)
+        x = lumaRowAvx2(px, count, out);
+#endif
 #if defined(__SSE2__)
     // Pixels are B,G,R,A in memory: multiply-add pairs give B·29+G·150 and
     // R·77 per pixel, then the two halves are added.
@@ -125,13 +165,23 @@ std::vector<std::uint8_t> ScrollStitcher::rowSignature(const QImage &source)
     std::vector<std::uint8_t> signature(std::size_t(signatureColumns) * std::size_t(h));
     std::vector<std::uint16_t> luma(static_cast<std::size_t>(w));
     for (int r = 0; r < h; ++r) {
+        const std::uint16_t *l = luma.data();
         lumaRow(reinterpret_cast<const QRgb *>(frame.constScanLine(r)), w, luma.data());
         std::uint8_t *out = signature.data() + std::size_t(r) * signatureColumns;
         for (int k = 0; k < signatureColumns; ++k) {
-            std::uint32_t sum = 0;
-            for (int x = bandStart[k]; x < bandEnd[k]; ++x)
-                sum += luma[std::size_t(x)];
-            const std::uint32_t n = sum + std::uint32_t(halfCount[k]);
+            // Four running sums: the adds of a wide band do not wait on each other.
+            std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            int x = bandStart[k];
+            const int end = bandEnd[k];
+            for (; x + 4 <= end; x += 4) {
+                s0 += l[x];
+                s1 += l[x + 1];
+                s2 += l[x + 2];
+                s3 += l[x + 3];
+            }
+            for (; x < end; ++x)
+                s0 += l[x];
+            const std::uint32_t n = s0 + s1 + s2 + s3 + std::uint32_t(halfCount[k]);
             out[k] = exact ? std::uint8_t((n * reciprocal[k]) >> 32)
                            : std::uint8_t(n / std::uint32_t(bandEnd[k] - bandStart[k]));
         }
