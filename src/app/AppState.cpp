@@ -17,6 +17,7 @@
 #include "core/UserDefaults.h"
 #include "decor/TemplateManager.h"
 #include "decor/WatermarkManager.h"
+#include "scroll/ScrollCaptureSession.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/LocalAIService.h"
@@ -34,6 +35,7 @@
 #include <BuildConfig.h>
 #if QUORVEL_DEVTOOLS
 #include "devtools/DeveloperHarness.h"
+#include "devtools/ScrollSelfTests.h"
 #endif
 
 #include <QApplication>
@@ -203,12 +205,8 @@ void AppState::installScreenshotHooks()
         return weak ? &weak->screenshotManager() : nullptr;
     };
     sm.presentRuler = [](const QImage &image, QScreen *screen) { RulerController::shared().present(image, screen); };
-    // Scrolling capture is not in this build yet: say so and end the session,
-    // rather than leave the user in an overlay that ignores the request.
     sm.selectionController().startScrollSession = [](ScrollCaptureRequest request) {
-        ToastPresenter::shared().show(QStringLiteral("滚动长截图功能暂未开放"),
-                                      QStringLiteral("exclamationmark.triangle.fill"));
-        request.onComplete(std::nullopt);
+        ScrollCaptureSession::launch(std::move(request));
     };
     setColorPickFlow([weak] {
         if (weak)

@@ -198,14 +198,3 @@ void runIfRequested()
 }
 } // namespace DebugKeychainSelfTest
 
-void runScrollCaptureSelfTestIfRequested()
-{
-    if (qEnvironmentVariableIsSet("QUORVEL_SCROLL_TEST"))
-        harness::notInThisBuild(QStringLiteral("QUORVEL_SCROLL_TEST"));
-}
-
-void runStitchSelfTestIfRequested()
-{
-    if (qEnvironmentVariableIsSet("QUORVEL_STITCH_TEST"))
-        harness::notInThisBuild(QStringLiteral("QUORVEL_STITCH_TEST"));
-}
