@@ -41,6 +41,16 @@ printf 'ci-password' | gnome-keyring-daemon --foreground --unlock --components=s
   >"$WORK/gkd.env" 2>"$WORK/gkd.log" & PIDS+=($!)
 waitfor "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'"
 
+# Audio for the recording tests: a null sink as default output with a 440 Hz
+# sine playing into it (the "system audio"), and an 880 Hz sine source as the
+# default input (the "microphone").
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --load=module-native-protocol-unix \
+  --load="module-null-sink sink_name=ci_sink" --load="module-sine sink=ci_sink frequency=440" \
+  --load="module-sine-source source_name=ci_mic rate=48000 frequency=880" \
+  --log-target=stderr 2>"$WORK/pulse.log" & PIDS+=($!)
+waitfor "pactl info"
+pactl set-default-sink ci_sink >/dev/null && pactl set-default-source ci_mic >/dev/null
+
 # Tesseract's OpenMP oversubscribes small machines; libgomp reads this at load.
 export OMP_THREAD_LIMIT=1
 echo "test-env: DISPLAY=$DISPLAY ready"

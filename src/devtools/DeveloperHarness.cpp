@@ -1,6 +1,7 @@
 #include "devtools/DeveloperHarness.h"
 
 #include "core/Log.h"
+#include "devtools/RecordSelfTest.h"
 
 #include <QtGlobal>
 #include <cstdio>
@@ -47,7 +48,10 @@ void runStitchSelfTestIfRequested()
 namespace DeveloperHarness {
 bool start(const QString &variable, const QString &value)
 {
-    Q_UNUSED(value);
+    if (variable == QLatin1String("QUORVEL_RECORD_TEST")) {
+        recordSelfTest(value); // ends the process
+        return true;
+    }
     qCInfo(lcApp).noquote() << "Developer self-test" << variable << "is not part of this build";
     return false;
 }
