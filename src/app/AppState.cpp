@@ -17,6 +17,7 @@
 #include "decor/TemplateManager.h"
 #include "decor/WatermarkManager.h"
 #include "devtools/DeveloperHarness.h"
+#include "recording/RecordingFiles.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/LocalAIService.h"
@@ -119,6 +120,10 @@ void AppState::bootstrap()
         if (weak)
             weak->onRecordingStateChange(recording);
     };
+
+    setRecordingHistoryStore([weak]() -> HistoryStore * { return weak ? &weak->historyStore() : nullptr; });
+    // A crashed GIF recording's temporary MP4 goes at the next start.
+    removeStaleRecordingTempFolders();
 
     startDeveloperHarness();
 

@@ -100,7 +100,7 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     std::thread recorderThread;
 
     std::atomic<bool> capturing{false};
-    std::atomic<bool> paused{false};
+    std::atomic<bool> paused{false}; // asked for by the owner; the capture thread carries it out
     std::atomic<bool> forceFrame{false};
     std::atomic<bool> started{false};
     std::atomic<bool> stopRequested{false};
@@ -285,57 +285,78 @@ void ScreenRecorder::Engine::captureLoop()
     QImage previous;
     QPoint previousCursor;
     quint32 previousSerial = 0;
+
+    auto grabOnce = [&] {
+        const qint64 stamp = monotonicUs();
+        std::optional<QImage> image = grabber.grab(pixelRect);
+        ++grabs;
+        if (!image)
+            return;
+        const platform::X11CursorTracker::State *pointer = cursor ? &cursor->poll() : nullptr;
+        const bool cursorChanged =
+            pointer && (pointer->position != previousCursor || pointer->serial != previousSerial);
+        const bool forced = forceFrame.exchange(false);
+        // X11 has no idle status: a grab equal to the last one is the idle frame.
+        const bool same = !forced && !cursorChanged && previous.size() == image->size()
+            && std::memcmp(previous.constBits(), image->constBits(), size_t(image->sizeInBytes())) == 0;
+        if (same) {
+            ++idle;
+            return;
+        }
+        if (!converter || converter->source() != image->size())
+            converter = std::make_unique<VideoFrameConverter>(image->size(), outputSize, converterThreads());
+        QRect covered;
+        QImage saved;
+        if (pointer && pointer->valid && !pointer->image.isNull()) {
+            const QPoint at = cursor->imageOrigin() - pixelRect.topLeft();
+            covered = QRect(at, pointer->image.size()).intersected(image->rect());
+            if (!covered.isEmpty()) {
+                saved = image->copy(covered);
+                QPainter painter(&*image);
+                painter.drawImage(at, pointer->image);
+            }
+        }
+        ffmpeg::FramePtr frame = converter->convert(image->constBits(), int(image->bytesPerLine()));
+        if (!covered.isEmpty()) {
+            // Keep the grab clean for the next comparison.
+            QPainter painter(&*image);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(covered.topLeft(), saved);
+        }
+        if (frame)
+            push(VideoItem{std::move(frame), stamp});
+        if (pointer) {
+            previousCursor = pointer->position;
+            previousSerial = pointer->serial;
+        }
+        previous = std::move(*image);
+    };
+
     const qint64 interval = 1000000 / std::max(1, config.fps);
+    bool capturePaused = false;
     qint64 next = monotonicUs();
     while (capturing) {
         sleepUntil(next);
         if (!capturing)
             break;
         next += interval;
-        if (!paused) {
-            const qint64 stamp = monotonicUs();
-            std::optional<QImage> image = grabber.grab(pixelRect);
-            ++grabs;
-            if (image) {
-                const platform::X11CursorTracker::State *pointer = cursor ? &cursor->poll() : nullptr;
-                const bool cursorChanged =
-                    pointer && (pointer->position != previousCursor || pointer->serial != previousSerial);
-                const bool forced = forceFrame.exchange(false);
-                // X11 has no idle status: a grab equal to the last one is the idle frame.
-                const bool same = !forced && !cursorChanged && previous.size() == image->size()
-                    && std::memcmp(previous.constBits(), image->constBits(), size_t(image->sizeInBytes())) == 0;
-                if (same) {
-                    ++idle;
-                } else {
-                    if (!converter || converter->source() != image->size())
-                        converter = std::make_unique<VideoFrameConverter>(image->size(), outputSize,
-                                                                          converterThreads());
-                    QRect covered;
-                    QImage saved;
-                    if (pointer && pointer->valid && !pointer->image.isNull()) {
-                        const QPoint at = cursor->imageOrigin() - pixelRect.topLeft();
-                        covered = QRect(at, pointer->image.size()).intersected(image->rect());
-                        if (!covered.isEmpty()) {
-                            saved = image->copy(covered);
-                            QPainter painter(&*image);
-                            painter.drawImage(at, pointer->image);
-                        }
-                    }
-                    ffmpeg::FramePtr frame = converter->convert(image->constBits(), int(image->bytesPerLine()));
-                    if (!covered.isEmpty()) {
-                        // Keep the grab clean for the next comparison.
-                        QPainter painter(&*image);
-                        painter.setCompositionMode(QPainter::CompositionMode_Source);
-                        painter.drawImage(covered.topLeft(), saved);
-                    }
-                    if (frame)
-                        push(VideoItem{std::move(frame), stamp});
-                    if (pointer) {
-                        previousCursor = pointer->position;
-                        previousSerial = pointer->serial;
-                    }
-                }
-                previous = std::move(*image);
+        // Pauses begin and end here, each with a grab of its own, so a still
+        // screen keeps its time up to the pause and from the resume.
+        const bool wantPaused = paused;
+        bool pausing = false;
+        if (wantPaused != capturePaused) {
+            forceFrame = true;
+            pausing = wantPaused;
+            if (!wantPaused) {
+                push(ResumeItem{});
+                capturePaused = false;
+            }
+        }
+        if (!capturePaused) {
+            grabOnce();
+            if (pausing) {
+                push(PauseItem{});
+                capturePaused = true;
             }
         }
         const qint64 now = monotonicUs();
@@ -492,20 +513,15 @@ QCoro::Task<Expected<void, RecorderError>> ScreenRecorder::start()
 
 void ScreenRecorder::pause()
 {
-    if (!d->started || d->stopRequested || d->paused)
+    if (!d->started || d->stopRequested)
         return;
     d->paused = true;
-    d->push(PauseItem{});
 }
 
 void ScreenRecorder::resume()
 {
-    if (!d->started || d->stopRequested || !d->paused)
+    if (!d->started || d->stopRequested)
         return;
-    d->push(ResumeItem{});
-    // The screen may not change for a while: send the next grab anyway, so
-    // the time line closes the pause at once.
-    d->forceFrame = true;
     d->paused = false;
 }
 

@@ -69,7 +69,9 @@ public:
     // Opens the audio sources and the file and starts capturing. Nothing is
     // left behind when it fails.
     QCoro::Task<Expected<void, RecorderError>> start();
-    // Queued behind the samples already delivered; repeated calls change nothing.
+    // Return at once; the capture thread takes them at its next tick, with a
+    // grab of its own so a still screen keeps its time up to the pause and
+    // from the resume. Repeated calls change nothing.
     void pause();
     void resume();
     // Ends capture, holds the last frame until now (or until the pause when
