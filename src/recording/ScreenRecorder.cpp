@@ -298,7 +298,8 @@ void ScreenRecorder::Engine::captureLoop()
         const bool forced = forceFrame.exchange(false);
         // X11 has no idle status: a grab equal to the last one is the idle frame.
         const bool same = !forced && !cursorChanged && previous.size() == image->size()
-            && std::memcmp(previous.constBits(), image->constBits(), size_t(image->sizeInBytes())) == 0;
+            && VideoFrameConverter::sameBytes(previous.constBits(), image->constBits(), size_t(image->sizeInBytes()),
+                                              converterThreads());
         if (same) {
             ++idle;
             return;

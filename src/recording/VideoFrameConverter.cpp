@@ -1,12 +1,21 @@
 #include "recording/VideoFrameConverter.h"
 
+#include "recording/BgraToYuv.h"
+
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
 VideoFrameConverter::VideoFrameConverter(QSize source, QSize output, int threads)
-    : m_source(source), m_output(output)
+    : m_source(source), m_output(output), m_threads(threads)
 {
     if (source.isEmpty() || output.isEmpty())
         return;
@@ -31,6 +40,21 @@ VideoFrameConverter::VideoFrameConverter(QSize source, QSize output, int threads
         m_pool = av_buffer_pool_init(size_t(m_frameBytes) + 64, nullptr);
 }
 
+bool VideoFrameConverter::sameBytes(const uchar *a, const uchar *b, size_t size, int threads)
+{
+    const size_t bands = size_t(std::max(1, threads));
+    const size_t band = (size + bands - 1) / bands;
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < size; at += band)
+        starts.push_back(at);
+    std::atomic<bool> differs{false};
+    QtConcurrent::blockingMap(starts, [&](size_t at) {
+        if (!differs && std::memcmp(a + at, b + at, std::min(band, size - at)) != 0)
+            differs = true;
+    });
+    return !differs;
+}
+
 VideoFrameConverter::~VideoFrameConverter()
 {
     sws_freeContext(m_sws);
@@ -51,6 +75,22 @@ ffmpeg::FramePtr VideoFrameConverter::convert(const uchar *bgra, int stride)
     dst->height = m_output.height();
     av_image_fill_arrays(dst->data, dst->linesize, dst->buf[0]->data, AV_PIX_FMT_YUV420P, dst->width, dst->height,
                          64);
+
+    if (m_source == m_output) {
+        // A crop: our own converter, in bands on the thread pool.
+        const YuvPlanes planes{dst->data[0], dst->data[1], dst->data[2], dst->linesize[0], dst->linesize[1],
+                               dst->linesize[2]};
+        const int bands = std::max(1, m_threads);
+        const int rowsPerBand = ((m_source.height() + bands - 1) / bands + 1) & ~1;
+        std::vector<int> starts;
+        for (int row = 0; row < m_source.height(); row += rowsPerBand)
+            starts.push_back(row);
+        const int w = m_source.width(), h = m_source.height();
+        QtConcurrent::blockingMap(starts, [&](int row) {
+            convertBgraToYuv420(bgra, stride, w, h, planes, row, row + rowsPerBand);
+        });
+        return dst;
+    }
 
     ffmpeg::FramePtr src = ffmpeg::makeFrame();
     src->format = AV_PIX_FMT_BGRA;

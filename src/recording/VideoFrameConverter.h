@@ -21,10 +21,15 @@ public:
     // bytes per row. Null when conversion failed.
     ffmpeg::FramePtr convert(const uchar *bgra, int stride);
 
+    // Whether two grabs hold the same bytes, compared in bands on the thread
+    // pool (a 4K grab is 33 MB).
+    static bool sameBytes(const uchar *a, const uchar *b, size_t size, int threads);
+
 private:
     QSize m_source;
     QSize m_output;
     SwsContext *m_sws = nullptr;
     AVBufferPool *m_pool = nullptr;
     int m_frameBytes = 0;
+    int m_threads = 1;
 };
