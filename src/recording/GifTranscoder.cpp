@@ -11,10 +11,14 @@ extern "C" {
 }
 
 #include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QtConcurrent>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -25,7 +29,7 @@ int swsThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-// Decoded frames to BGRA of the GIF's size, for the filters.
+// Decoded frames to BGRA of the GIF's size, for the filters, in one step.
 class Scaler {
 public:
     explicit Scaler(QSize output) : m_output(output) {}
@@ -90,6 +94,8 @@ AVFilterContext *addFilter(AVFilterGraph *graph, const char *filter, const char 
 }
 
 // Runs the taken frames of the video through `use` (which owns the frame).
+// Decoding and scaling run on a thread of their own, a few frames ahead, so
+// they overlap with the filters.
 template <typename Use>
 std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int fps, const std::atomic<bool> *cancel,
                                           Use &&use, int *taken)
@@ -101,21 +107,63 @@ std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int 
         qCWarning(lcCapture, "GIF input %s: %s", qUtf8Printable(input), qUtf8Printable(detail));
         return GifError::make(openError == VideoDecoder::OpenError::noVideoTrack ? 1 : 3);
     }
-    GifFrameSampler sampler(fps);
-    Scaler scaler(size);
+
+    constexpr size_t ahead = 4;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<ffmpeg::FramePtr> ready;
+    bool produced = false;  // the producer has finished
+    bool abandoned = false; // the consumer stopped early
+    std::thread producer([&] {
+        GifFrameSampler sampler(fps);
+        Scaler scaler(size);
+        while (AVFrame *frame = decoder->next()) {
+            if (!sampler.take(decoder->seconds(frame)))
+                continue;
+            ffmpeg::FramePtr scaled = scaler.scale(frame);
+            if (!scaled)
+                continue;
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ready.size() < ahead || abandoned; });
+            if (abandoned)
+                break;
+            ready.push_back(std::move(scaled));
+            changed.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        produced = true;
+        changed.notify_all();
+    });
+
+    std::optional<GifError> error;
     *taken = 0;
-    while (AVFrame *frame = decoder->next()) {
-        if (cancel && cancel->load())
-            return GifError::make(5);
-        if (!sampler.take(decoder->seconds(frame)))
-            continue;
-        ffmpeg::FramePtr scaled = scaler.scale(frame);
-        if (!scaled)
-            continue;
-        scaled->pts = (*taken)++;
-        if (std::optional<GifError> error = use(std::move(scaled)))
-            return error;
+    for (;;) {
+        ffmpeg::FramePtr frame;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !ready.empty() || produced; });
+            if (ready.empty())
+                break;
+            frame = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        if (cancel && cancel->load()) {
+            error = GifError::make(5);
+            break;
+        }
+        frame->pts = (*taken)++;
+        if ((error = use(std::move(frame))))
+            break;
     }
+    {
+        std::lock_guard lock(mutex);
+        abandoned = true;
+        changed.notify_all();
+    }
+    producer.join();
+    if (error)
+        return error;
     if (decoder->failed()) {
         qCWarning(lcCapture, "GIF input %s: %s", qUtf8Printable(input), qUtf8Printable(decoder->errorText()));
         return GifError::make(3);
@@ -336,7 +384,10 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
         return unexpected(GifError::make(code));
     };
 
+    QElapsedTimer clock;
+    clock.start();
     Expected<ffmpeg::FramePtr, GifError> palette = makePalette(input, size, fps, cancel);
+    const qint64 paletteMs = clock.elapsed();
     if (!palette)
         return discard(palette.error().code);
 
@@ -385,7 +436,8 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
         ::unlink(QFile::encodeName(part->path).constData());
         return unexpected(GifError::make(4));
     }
-    qCInfo(lcCapture, "GIF written: %s (%d frames)", qUtf8Printable(*path), output.frames());
+    qCInfo(lcCapture, "GIF written: %s (%d frames; palette %lld ms, frames %lld ms)", qUtf8Printable(*path),
+           output.frames(), paletteMs, clock.elapsed() - paletteMs);
     return *path;
 }
 

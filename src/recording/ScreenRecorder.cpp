@@ -104,6 +104,8 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     std::atomic<bool> forceFrame{false};
     std::atomic<bool> started{false};
     std::atomic<bool> stopRequested{false};
+    bool abandoned = false; // the owner went away (guarded by mutex)
+    bool starting = false;  // start() is setting up on a worker (guarded by mutex)
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -267,7 +269,18 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
         }
     }
     captureThread = std::thread([self] { self->captureLoop(); });
-    started = true;
+    bool ownerGone = false;
+    {
+        std::lock_guard lock(mutex);
+        ownerGone = abandoned;
+        started = !ownerGone;
+        starting = false;
+    }
+    if (ownerGone) {
+        push(CancelItem{});
+        joinAll();
+        return failed(QStringLiteral("cancelled"));
+    }
     qCInfo(lcCapture, "Recording started %ldx%ld@%ldfps sys=%d mic=%d", long(outputSize.width()),
            long(outputSize.height()), long(config.fps), int(config.systemAudio), int(config.microphone));
     return {};
@@ -438,8 +451,11 @@ Expected<QString, RecorderError> ScreenRecorder::Engine::finish(qint64 stopTime,
     ::close(part->fd);
     part->fd = -1;
     if (!ok) {
-        qCWarning(lcCapture, "Recording could not be finished: %s", qUtf8Printable(why));
-        removePart();
+        // What reached the disk before the failure (a full disk, say) still
+        // plays: it stays under its ".part" name rather than being deleted.
+        qCWarning(lcCapture, "Recording could not be finished (%s); kept as %s", qUtf8Printable(why),
+                  qUtf8Printable(part->path));
+        part.reset();
         return unexpected(RecorderError::setupFailed(QStringLiteral("finishWriting %1").arg(code)));
     }
     QString renameError;
@@ -480,17 +496,28 @@ ScreenRecorder::ScreenRecorder(Configuration configuration, QObject *parent)
 
 ScreenRecorder::~ScreenRecorder()
 {
+    {
+        std::lock_guard lock(d->mutex);
+        d->abandoned = true;
+        // A start still in progress undoes itself on its worker.
+        if (d->starting)
+            return;
+    }
     if (d->started && !d->stopRequested) {
         cancel();
         d->joinAll();
         return;
     }
     if (d->recorderThread.joinable()) {
-        std::lock_guard lock(d->mutex);
-        if (!d->result) {
-            // Past its deadline: let the thread finish the file by itself.
-            d->recorderThread.detach();
+        bool finished = false;
+        {
+            std::lock_guard lock(d->mutex);
+            finished = d->result.has_value();
         }
+        if (finished)
+            d->recorderThread.join();
+        else
+            d->recorderThread.detach(); // past its deadline: it finishes the file by itself
     }
 }
 
@@ -507,7 +534,16 @@ QCoro::Task<Expected<void, RecorderError>> ScreenRecorder::start()
     for (QScreen *screen : QGuiApplication::screens())
         scales.insert(screen->name(), screen->devicePixelRatio());
     std::shared_ptr<Engine> engine = d;
-    QFuture<Expected<void, RecorderError>> job = QtConcurrent::run([engine, scales] { return engine->setUp(scales); });
+    {
+        std::lock_guard lock(d->mutex);
+        d->starting = true;
+    }
+    QFuture<Expected<void, RecorderError>> job = QtConcurrent::run([engine, scales] {
+        Expected<void, RecorderError> outcome = engine->setUp(scales);
+        std::lock_guard lock(engine->mutex);
+        engine->starting = false;
+        return outcome;
+    });
     Expected<void, RecorderError> outcome = co_await job;
     co_return outcome;
 }
