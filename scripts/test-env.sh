@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A private desktop for the tests: Xvfb on a free display, openbox, a tray host,
-# a session bus with an unlocked gnome-keyring. Runs the given command inside
+# a session bus with an unlocked gnome-keyring, a PulseAudio server. Runs the given command inside
 # it and stops everything by PID afterwards.  Usage: bash scripts/test-env.sh <command...>
 set -euo pipefail
 

@@ -18,6 +18,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -320,6 +321,148 @@ Expected<ffmpeg::FramePtr, GifError> makePalette(const QString &input, QSize siz
     return palette;
 }
 
+// Applies the palette on several threads: frame i goes to worker i mod n,
+// each with its own paletteuse graph. Bayer dithering depends only on a
+// pixel's colour and position, so the result equals that of one graph; the
+// frames come back in order.
+class ParallelPaletteUse {
+public:
+    ~ParallelPaletteUse()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (auto &w : m_workers)
+            if (w->thread.joinable())
+                w->thread.join();
+    }
+
+    bool start(int count, QSize size, const AVFrame *palette, int fps)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto w = std::make_unique<Worker>();
+            w->graph.reset(avfilter_graph_alloc());
+            AVFilterGraph *g = w->graph.get();
+            w->src = addSource(g, "in", size, fps);
+            AVFilterContext *pal = addSource(g, "pal", QSize(palette->width, palette->height), fps);
+            AVFilterContext *use = addFilter(g, "paletteuse", "use", "dither=bayer:bayer_scale=5:diff_mode=rectangle");
+            w->sink = addFilter(g, "buffersink", "out", nullptr);
+            if (!w->src || !pal || !use || !w->sink || avfilter_link(w->src, 0, use, 0) < 0
+                || avfilter_link(pal, 0, use, 1) < 0 || avfilter_link(use, 0, w->sink, 0) < 0
+                || avfilter_graph_config(g, nullptr) < 0)
+                return false;
+            ffmpeg::FramePtr copy(av_frame_clone(palette));
+            if (!copy)
+                return false;
+            copy->pts = 0;
+            if (av_buffersrc_add_frame(pal, copy.get()) < 0 || av_buffersrc_add_frame(pal, nullptr) < 0)
+                return false;
+            m_workers.push_back(std::move(w));
+        }
+        m_running = int(m_workers.size());
+        for (auto &w : m_workers)
+            w->thread = std::thread([this, worker = w.get()] { run(*worker); });
+        return true;
+    }
+
+    // Hands frame number `frame->pts` to its worker; waits while that worker is busy.
+    bool push(ffmpeg::FramePtr frame)
+    {
+        Worker &w = *m_workers[size_t(frame->pts) % m_workers.size()];
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return w.input.size() < 2 || m_failed; });
+        if (m_failed)
+            return false;
+        w.input.push_back(std::move(frame));
+        m_changed.notify_all();
+        return true;
+    }
+
+    void finishInput()
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto &w : m_workers)
+            w->input.push_back(nullptr); // end of input
+        m_changed.notify_all();
+    }
+
+    // The next frame in order: with `wait`, blocks until it is there or all
+    // workers are done. Null when there is none (yet); failed() tells errors.
+    ffmpeg::FramePtr next(bool wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (wait)
+            m_changed.wait(lock, [&] { return m_done.count(m_next) || m_running == 0 || m_failed; });
+        auto it = m_done.find(m_next);
+        if (it == m_done.end() || m_failed)
+            return {};
+        ffmpeg::FramePtr frame = std::move(it->second);
+        m_done.erase(it);
+        ++m_next;
+        return frame;
+    }
+
+    bool failed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+
+private:
+    struct Worker {
+        ffmpeg::GraphPtr graph;
+        AVFilterContext *src = nullptr;
+        AVFilterContext *sink = nullptr;
+        std::deque<ffmpeg::FramePtr> input;
+        std::thread thread;
+    };
+
+    void run(Worker &w)
+    {
+        bool ok = true;
+        for (;;) {
+            ffmpeg::FramePtr frame;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !w.input.empty() || m_stopping; });
+                if (m_stopping)
+                    break;
+                frame = std::move(w.input.front());
+                w.input.pop_front();
+                m_changed.notify_all();
+            }
+            const bool end = !frame;
+            ok = av_buffersrc_add_frame(w.src, frame.get()) >= 0;
+            for (;;) {
+                ffmpeg::FramePtr out = ffmpeg::makeFrame();
+                if (av_buffersink_get_frame(w.sink, out.get()) < 0)
+                    break;
+                std::lock_guard lock(m_mutex);
+                m_done.emplace(out->pts, std::move(out));
+                m_changed.notify_all();
+            }
+            if (end || !ok)
+                break;
+        }
+        std::lock_guard lock(m_mutex);
+        if (!ok)
+            m_failed = true;
+        --m_running;
+        m_changed.notify_all();
+    }
+
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<qint64, ffmpeg::FramePtr> m_done;
+    qint64 m_next = 0;
+    int m_running = 0;
+    bool m_failed = false;
+    bool m_stopping = false;
+};
+
 } // namespace
 
 GifError GifError::make(int code)
@@ -392,41 +535,30 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
         return discard(palette.error().code);
 
     // Pass 2: the same frames again, quantised with that palette.
-    ffmpeg::GraphPtr graph(avfilter_graph_alloc());
-    AVFilterContext *src = addSource(graph.get(), "in", size, fps);
-    AVFilterContext *pal = addSource(graph.get(), "pal", QSize((*palette)->width, (*palette)->height), fps);
-    AVFilterContext *use =
-        addFilter(graph.get(), "paletteuse", "use", "dither=bayer:bayer_scale=5:diff_mode=rectangle");
-    AVFilterContext *sink = addFilter(graph.get(), "buffersink", "out", nullptr);
-    if (!src || !pal || !use || !sink || avfilter_link(src, 0, use, 0) < 0 || avfilter_link(pal, 0, use, 1) < 0
-        || avfilter_link(use, 0, sink, 0) < 0 || avfilter_graph_config(graph.get(), nullptr) < 0)
-        return discard(4);
-    (*palette)->pts = 0;
-    if (av_buffersrc_add_frame(pal, palette->get()) < 0 || av_buffersrc_add_frame(pal, nullptr) < 0)
-        return discard(4);
-
     GifOutput output;
     if (!output.open(part->fd, size, fps))
         return discard(2);
-    ffmpeg::FramePtr quantised = ffmpeg::makeFrame();
-    auto drainSink = [&]() -> std::optional<GifError> {
-        while (av_buffersink_get_frame(sink, quantised.get()) >= 0) {
-            const bool ok = output.write(quantised.get());
-            av_frame_unref(quantised.get());
-            if (!ok)
+    ParallelPaletteUse quantiser;
+    const int workers = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    if (!quantiser.start(workers, size, palette->get(), fps))
+        return discard(4);
+    auto writeReady = [&](bool wait) -> std::optional<GifError> {
+        while (ffmpeg::FramePtr quantised = quantiser.next(wait)) {
+            if (!output.write(quantised.get()))
                 return GifError::make(4);
         }
-        return std::nullopt;
+        return quantiser.failed() ? std::optional<GifError>(GifError::make(4)) : std::nullopt;
     };
     int taken = 0;
     auto push = [&](ffmpeg::FramePtr frame) -> std::optional<GifError> {
-        if (av_buffersrc_add_frame(src, frame.get()) < 0)
+        if (!quantiser.push(std::move(frame)))
             return GifError::make(4);
-        return drainSink();
+        return writeReady(false);
     };
     if (std::optional<GifError> error = forEachTakenFrame(input, size, fps, cancel, push, &taken))
         return discard(error->code);
-    if (av_buffersrc_add_frame(src, nullptr) < 0 || drainSink() || !output.finish())
+    quantiser.finishInput();
+    if (writeReady(true) || output.frames() != taken || !output.finish())
         return discard(4);
     ::close(part->fd);
     part->fd = -1;
