@@ -182,6 +182,24 @@ int removeStaleRecordingTempFolders()
     return removed;
 }
 
+std::optional<QString> keepRecordingAfterFailedGif(const QString &temporaryMp4, const QString &saveFolder,
+                                                   const QString &timestamp, HistoryStore *store)
+{
+    QString why;
+    const std::optional<QString> kept =
+        moveToFreeName(temporaryMp4, saveFolder, recordingFileName(timestamp, QStringLiteral("mp4")), &why);
+    if (!kept)
+        return std::nullopt;
+    removeRecordingTempFolder(QFileInfo(temporaryMp4).absolutePath());
+    addRecordingToHistory(*kept, store);
+    return kept;
+}
+
+QString failedGifMessage(const QString &error, const QString &keptPath)
+{
+    return QStringLiteral("%1，录像已另存为 %2").arg(error, QFileInfo(keptPath).fileName());
+}
+
 QImage recordingThumbnail(const QString &path)
 {
     if (QFileInfo(path).suffix().toLower() == QLatin1String("gif")) {

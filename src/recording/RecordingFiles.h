@@ -39,6 +39,16 @@ std::optional<QString> commitPartFile(const PartFile &part, QString *error = nul
 std::optional<QString> moveToFreeName(const QString &source, const QString &folder, const QString &name,
                                       QString *error = nullptr);
 
+// After a failed GIF conversion the recording is not left in the temporary
+// folder: the MP4 moves into `saveFolder` as "Quorvel <timestamp>.mp4" (or its
+// first free numbered form), the emptied temporary folder goes, and the file
+// is added to the history. The new path, or nothing when it could not move
+// (the MP4 then stays where it was).
+std::optional<QString> keepRecordingAfterFailedGif(const QString &temporaryMp4, const QString &saveFolder,
+                                                   const QString &timestamp, HistoryStore *store);
+// "<error>，录像已另存为 <file name>".
+QString failedGifMessage(const QString &error, const QString &keptPath);
+
 // A new private folder (0700) for a GIF recording's temporary MP4, under
 // $XDG_CACHE_HOME/Quorvel/ (not the shared /tmp, and not the small RAM disk of
 // $XDG_RUNTIME_DIR). Nothing when it cannot be made.

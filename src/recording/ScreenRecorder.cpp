@@ -281,8 +281,9 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
         joinAll();
         return failed(QStringLiteral("cancelled"));
     }
-    qCInfo(lcCapture, "Recording started %ldx%ld@%ldfps sys=%d mic=%d", long(outputSize.width()),
-           long(outputSize.height()), long(config.fps), int(config.systemAudio), int(config.microphone));
+    qCInfo(lcCapture, "Recording started %ldx%ld@%ldfps sys=%s mic=%s", long(outputSize.width()),
+           long(outputSize.height()), long(config.fps), config.systemAudio ? "true" : "false",
+           config.microphone ? "true" : "false");
     return {};
 }
 

@@ -155,3 +155,29 @@ TEST(RecordingFiles, HistoryEntries)
     addRecordingToHistory(video, nullptr);
     EXPECT_EQ(store.entries().size(), 2);
 }
+
+TEST(RecordingFiles, FailedGifKeepsTheRecording)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    QTemporaryDir saveFolder;
+    HistoryStore store(saveFolder.filePath(QStringLiteral("history.json")), noText());
+    const std::optional<QString> temp = makeRecordingTempFolder();
+    ASSERT_TRUE(temp);
+    const QString stamp = QStringLiteral("2026-03-07 09.05.31");
+    const QString mp4 = QDir(*temp).filePath(temporaryRecordingName(stamp));
+    ASSERT_FALSE(writeSyntheticTestVideo(mp4, 15, 320, 240).has_value());
+    // A file of that name is already there: it stays.
+    writeFile(saveFolder.filePath(QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4")), "earlier");
+
+    const std::optional<QString> kept = keepRecordingAfterFailedGif(mp4, saveFolder.path(), stamp, &store);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, saveFolder.filePath(QStringLiteral("Quorvel 2026-03-07 09.05.31 2.mp4")));
+    EXPECT_EQ(contents(saveFolder.filePath(QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4"))), QByteArray("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(*temp));
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries().first().filePath, *kept);
+    EXPECT_EQ(failedGifMessage(QStringLiteral("转码失败：GIF 写入失败"), *kept),
+              QStringLiteral("转码失败：GIF 写入失败，录像已另存为 Quorvel 2026-03-07 09.05.31 2.mp4"));
+    qunsetenv("XDG_CACHE_HOME");
+}
