@@ -539,7 +539,9 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
     if (!output.open(part->fd, size, fps))
         return discard(2);
     ParallelPaletteUse quantiser;
-    const int workers = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    // Each worker's paletteuse keeps ~35 MB of colour cache: two halve the
+    // time of this pass without going far past ffmpeg's memory.
+    const int workers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
     if (!quantiser.start(workers, size, palette->get(), fps))
         return discard(4);
     auto writeReady = [&](bool wait) -> std::optional<GifError> {

@@ -18,7 +18,7 @@ struct Mp4WriterSettings {
     // Fast enough for 4K at 30 frames per second while the screen is grabbed
     // (bench/recording); the file is a little larger than with slower presets.
     const char *preset = "ultrafast";
-    int threads = 0; // 0: libx264 picks by core count
+    int threads = 0; // 0: libx264 picks by the cores it may use
 };
 
 class Mp4Writer {

@@ -234,6 +234,10 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
     settings.fps = config.fps;
     settings.bitRate = recordingBitRate(outputSize, config.bitrateFactor);
     settings.audioTracks = int(audio.size());
+    // Up to 1080p-class sizes four encoder threads keep up with 30 fps and
+    // need ~110 MB less than libx264's default (1.5 per core); larger areas
+    // take every core (bench/recording).
+    settings.threads = qint64(outputSize.width()) * outputSize.height() > 2560 * 1440 ? 0 : 4;
     writer = Mp4Writer::open(part->fd, settings, &why);
     if (!writer) {
         qCWarning(lcCapture, "Recording writer refused to start: %s", qUtf8Printable(why));
