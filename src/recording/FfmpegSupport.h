@@ -33,6 +33,11 @@ inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
 // "<step>: <FFmpeg's own text>" for the log.
 QString describe(const char *step, int err);
 
+// Output into an open file descriptor (which stays the caller's): writes
+// retry on EINTR; seeking only when asked. Null when out of memory.
+AVIOContext *openFdOutput(int *fd, bool seekable);
+void closeFdOutput(AVIOContext *&io);
+
 // FFmpeg's chatter stays out of the app's stderr (the harness prints there);
 // errors still reach it.
 void quietLogs();

@@ -172,22 +172,6 @@ std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int 
     return std::nullopt;
 }
 
-int writeToFd(void *opaque, uint8_t *buf, int size)
-{
-    const int fd = *static_cast<int *>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buf + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return AVERROR(errno);
-        }
-        done += int(n);
-    }
-    return size;
-}
-
 // The GIF encoder and muxer over an open file.
 class GifOutput {
 public:
@@ -210,12 +194,9 @@ public:
         m_stream = avformat_new_stream(m_format, nullptr);
         avcodec_parameters_from_context(m_stream->codecpar, m_codec.get());
         m_stream->time_base = AVRational{1, 100};
-        auto *buffer = static_cast<unsigned char *>(av_malloc(1 << 16));
-        m_io = avio_alloc_context(buffer, 1 << 16, 1, &m_fd, nullptr, writeToFd, nullptr);
-        if (!m_io) {
-            av_free(buffer);
+        m_io = ffmpeg::openFdOutput(&m_fd, false);
+        if (!m_io)
             return false;
-        }
         m_format->pb = m_io;
         m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
         AVDictionary *options = nullptr;
@@ -235,10 +216,7 @@ public:
             m_format->pb = nullptr;
             avformat_free_context(m_format);
         }
-        if (m_io) {
-            av_freep(&m_io->buffer);
-            avio_context_free(&m_io);
-        }
+        ffmpeg::closeFdOutput(m_io);
     }
     // Frame i is shown from round(i × 100 / fps) cs: 12 fps gives 8 and 9 cs.
     qint64 centiseconds(qint64 index) const { return (index * 100 * 2 + m_fps) / (2 * m_fps); }

@@ -6,42 +6,11 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
 constexpr AVRational microseconds{1, 1000000};
-
-int writeToFd(void *opaque, uint8_t *buf, int size)
-{
-    const int fd = *static_cast<int *>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buf + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return AVERROR(errno);
-        }
-        done += int(n);
-    }
-    return size;
-}
-
-int64_t seekFd(void *opaque, int64_t offset, int whence)
-{
-    const int fd = *static_cast<int *>(opaque);
-    if (whence == AVSEEK_SIZE) {
-        const off_t here = ::lseek(fd, 0, SEEK_CUR);
-        const off_t end = ::lseek(fd, 0, SEEK_END);
-        ::lseek(fd, here, SEEK_SET);
-        return end;
-    }
-    const off_t pos = ::lseek(fd, offset, whence & ~AVSEEK_FORCE);
-    return pos < 0 ? AVERROR(errno) : pos;
-}
 
 } // namespace
 
@@ -114,13 +83,9 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(int fd, const Mp4WriterSettings &sett
         w->m_audio.push_back(std::move(track));
     }
 
-    constexpr int bufferSize = 1 << 16;
-    auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
-    w->m_io = avio_alloc_context(buffer, bufferSize, 1, &w->m_fd, nullptr, writeToFd, seekFd);
-    if (!w->m_io) {
-        av_free(buffer);
+    w->m_io = ffmpeg::openFdOutput(&w->m_fd, true);
+    if (!w->m_io)
         return bail("avio_alloc_context", AVERROR(ENOMEM));
-    }
     w->m_format->pb = w->m_io;
     w->m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
@@ -145,10 +110,7 @@ Mp4Writer::~Mp4Writer()
         m_format->pb = nullptr;
         avformat_free_context(m_format);
     }
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
+    ffmpeg::closeFdOutput(m_io);
 }
 
 bool Mp4Writer::fail(const char *step, int err)
