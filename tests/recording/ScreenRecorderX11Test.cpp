@@ -274,6 +274,24 @@ TEST_F(ScreenRecorderX11, RefusalsLeaveNoFile)
     EXPECT_TRUE(files().isEmpty()) << files().join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(ScreenRecorderX11, StopPastItsDeadlineStillFinishesTheFile)
+{
+    const QString target = configuration(dir.path()).outputURL;
+    {
+        ScreenRecorder recorder(configuration(dir.path()));
+        ASSERT_TRUE(await(recorder.start()).hasValue());
+        QTest::qWait(1000);
+        const Expected<QString, RecorderError> stopped = await(recorder.stop(std::chrono::milliseconds(1)));
+        if (!stopped) {
+            EXPECT_EQ(stopped.error().userMessage(), QStringLiteral("录制启动失败：finishWriting -110"));
+        }
+        // The recorder goes away while its thread may still be finishing.
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(target); }, 20000));
+    EXPECT_EQ(files(), QStringList{QStringLiteral("Quorvel test.mp4")});
+    EXPECT_FALSE(smallFrames(target).empty());
+}
+
 // Runs in a child process that the next test kills.
 TEST(ScreenRecorderChild, RecordsUntilKilled)
 {
