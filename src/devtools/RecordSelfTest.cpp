@@ -2,71 +2,21 @@
 
 #include "capture/ScreenshotManager.h"
 #include "core/StderrLine.h"
+#include "devtools/HarnessSteps.h"
 #include "recording/GifTranscoder.h"
-#include "recording/Mp4Writer.h"
 #include "recording/ScreenRecorder.h"
-#include "recording/VideoFrameConverter.h"
+#include "recording/SyntheticTestVideo.h"
 
-#include <QCoro/QCoroTimer>
-#include <QColor>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QImageReader>
-#include <QPainter>
-#include <QTimer>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 const QString tag = QStringLiteral("RECORD: ");
 
-QImage syntheticFrame(int index, int count, int width, int height)
-{
-    const double t = double(index) / double(count);
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor::fromRgbF(float(t), 0.4f, float(1 - t)));
-    QPainter painter(&image);
-    // y = 100 from the bottom edge, as the frame's bottom-up coordinates put it.
-    painter.fillRect(QRectF((width - 40) * t, height - 100 - 40, 40, 40), Qt::white);
-    return image;
-}
-
 } // namespace
-
-std::optional<QString> writeSyntheticTestVideo(const QString &path, int frameCount, double width, double height)
-{
-    const QSize size{int(width), int(height)};
-    QFile::remove(path);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
-    Mp4WriterSettings settings;
-    settings.size = size;
-    settings.fps = 15;
-    settings.bitRate = 1000000;
-    QString error;
-    std::unique_ptr<Mp4Writer> writer = Mp4Writer::open(fd, settings, &error);
-    if (!writer) {
-        ::close(fd);
-        return error;
-    }
-    VideoFrameConverter converter(size, size, 1);
-    for (int i = 0; i < frameCount; ++i) {
-        const QImage image = syntheticFrame(i, frameCount, size.width(), size.height());
-        ffmpeg::FramePtr frame = converter.convert(image.constBits(), int(image.bytesPerLine()));
-        if (frame && !writer->writeVideo(frame.get(), qint64(i) * 1000000 / 15))
-            break;
-    }
-    writer->finish(qint64(frameCount) * 1000000 / 15);
-    ::close(fd);
-    return std::nullopt;
-}
 
 QCoro::Task<void> recordSelfTest(QString directory)
 {
@@ -110,9 +60,7 @@ QCoro::Task<void> recordSelfTest(QString directory)
         writeStderrLine(QStringLiteral("live env-limited: ") + started.error().userMessage(), tag);
         harnessExit(0);
     }
-    QTimer wait;
-    wait.setSingleShot(true);
-    wait.start(1200);
+    auto wait = harnessWait(1200);
     co_await wait;
     auto stopping = recorder.stop();
     const Expected<QString, RecorderError> stopped = co_await stopping;

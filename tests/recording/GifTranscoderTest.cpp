@@ -1,7 +1,7 @@
 // The GIF transcoder: which frames it takes, the sizes it writes, and the
 // bytes of the file (looping, delays, names, failures).
 #include "RecordingTestSupport.h"
-#include "devtools/RecordSelfTest.h"
+#include "recording/SyntheticTestVideo.h"
 #include "recording/GifTranscoder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Recording file names and places: exclusive ".part" files, renaming without
 // overwriting, the private temporary folder, and history entries.
 #include "capture/HistoryStore.h"
-#include "devtools/RecordSelfTest.h"
+#include "recording/SyntheticTestVideo.h"
 #include "recording/RecordingFiles.h"
 #include "support/TestSupport.h"
 
