@@ -181,6 +181,12 @@ lines 'PICKCOLOR: ' 'upper hex=#3366CC expect #3366CC' 'lower rgb=rgb\(204, 102,
 run pin-12 0 60 QUORVEL_PIN_TEST=12
 lines 'STYLEMEM: ' 'restored color=3 thickness=7.0 fontSize=28.0 textBg=true'
 
+# --- Recording -------------------------------------------------------------------
+rm -rf "$ART/record"
+run record 0 60 QUORVEL_RECORD_TEST="$ART/record"
+lines 'RECORD: ' 'gif ok frames=([5-9]|[1-9][0-9]+) bytes=[1-9][0-9]*' 'live ok bytes=[1-9][0-9]*'
+for f in synthetic.mp4 out.gif live.mp4; do [ -s "$ART/record/$f" ] || fail "record/$f missing or empty"; done
+
 # --- Snapshots -------------------------------------------------------------------
 rm -rf "$ART/snapshots"
 run snapshots 0 120 QUORVEL_SNAPSHOT_DIR="$ART/snapshots" QT_QPA_PLATFORM=offscreen

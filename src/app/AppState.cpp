@@ -24,6 +24,7 @@
 #include "ocr/SelectionTranslation.h"
 #include "ocr/TextRecognizer.h"
 #include "platform/XdgAutostart.h"
+#include "recording/RecordingFiles.h"
 #include "recording/RecordingSessionManager.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsWindowController.h"
@@ -143,6 +144,10 @@ void AppState::bootstrap()
         if (weak)
             weak->onRecordingStateChange(recording);
     };
+
+    setRecordingHistoryStore([weak]() -> HistoryStore * { return weak ? &weak->historyStore() : nullptr; });
+    // A crashed GIF recording's temporary MP4 goes at the next start.
+    removeStaleRecordingTempFolders();
 
     startDeveloperHarness();
 
