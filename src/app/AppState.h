@@ -6,6 +6,7 @@
 #include "app/ActionDispatcher.h"
 #include "app/WaysIn.h"
 #include "core/Hotkey.h"
+#include "settings/SettingsContext.h"
 #include "settings/SettingsSection.h"
 
 #include <QObject>
@@ -61,7 +62,9 @@ public:
     // Stores the user's new shortcut and registers it. False when the desktop
     // refused it: the old shortcut then stays registered and stored.
     bool rebindHotkey(HotkeyAction action, const Hotkey &hotkey);
-    void rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter);
+    // False (nothing stored) for a key the overlay keeps: R, H, a non-letter,
+    // or a letter whose key also types a colour digit 1–5.
+    bool rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter);
     void resetHotkeys();
 
     // --- Launch at login ----------------------------------------------------
@@ -88,6 +91,7 @@ private:
     ActionDispatcher::Services makeActionServices();
     WaysIn::Target makeWaysInTarget();
     QWidget *makeSettingsContent();
+    SettingsContext makeSettingsContext();
 
     UserDefaults &m_defaults;
     bool m_isRecording = false;

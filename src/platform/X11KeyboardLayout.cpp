@@ -1,0 +1,70 @@
+#include "platform/X11KeyboardLayout.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace X11KeyboardLayout {
+
+QList<quint32> keysymsOfKeycode(quint32 keycode)
+{
+    QList<quint32> out;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || keycode < 8 || keycode > 255)
+        return out;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return out;
+    // Read afresh: the user may switch layouts while the window is open.
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c);
+    if (!symbols)
+        return out;
+    for (int column = 0; column < 4; ++column)
+        out << xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(keycode), column);
+    xcb_key_symbols_free(symbols);
+    return out;
+}
+
+QList<quint32> keycodesOfKeysym(quint32 keysym)
+{
+    QList<quint32> out;
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return out;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return out;
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c);
+    if (!symbols)
+        return out;
+    if (xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+        for (xcb_keycode_t *code = codes; *code != XCB_NO_SYMBOL; ++code)
+            out << *code;
+        free(codes);
+    }
+    xcb_key_symbols_free(symbols);
+    return out;
+}
+
+quint32 keysymOfCharacter(char32_t character)
+{
+    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
+        return quint32(character);
+    return 0x01000000u + quint32(character);
+}
+
+QString textOfKeysym(quint32 keysym)
+{
+    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
+        return QString(QChar(char16_t(keysym)));
+    if (keysym >= 0x01000100 && keysym <= 0x0110ffff) {
+        const char32_t codePoint = char32_t(keysym - 0x01000000);
+        return QString::fromUcs4(&codePoint, 1);
+    }
+    return {};
+}
+
+} // namespace X11KeyboardLayout
