@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace X11KeyboardLayout {
 
@@ -51,20 +52,16 @@ QList<quint32> keycodesOfKeysym(quint32 keysym)
 
 quint32 keysymOfCharacter(char32_t character)
 {
-    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
-        return quint32(character);
-    return 0x01000000u + quint32(character);
+    return xkb_utf32_to_keysym(character);
 }
 
 QString textOfKeysym(quint32 keysym)
 {
-    if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
-        return QString(QChar(char16_t(keysym)));
-    if (keysym >= 0x01000100 && keysym <= 0x0110ffff) {
-        const char32_t codePoint = char32_t(keysym - 0x01000000);
-        return QString::fromUcs4(&codePoint, 1);
-    }
-    return {};
+    // xkbcommon knows every legacy block (Cyrillic, Greek, ...) as well.
+    const char32_t codePoint = xkb_keysym_to_utf32(keysym);
+    if (codePoint < 0x20 || codePoint == 0x7f)
+        return {}; // none, or a control character (Esc, Return, ...)
+    return QString::fromUcs4(&codePoint, 1);
 }
 
 } // namespace X11KeyboardLayout

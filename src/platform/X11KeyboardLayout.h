@@ -18,8 +18,8 @@ QList<quint32> keycodesOfKeysym(quint32 keysym);
 // The key symbol of one character (the inverse of textOfKeysym).
 quint32 keysymOfCharacter(char32_t character);
 
-// The character a key symbol types: Latin-1 symbols are their own code point,
-// 0x01000000 + U is U. Empty for function keys and the like.
+// The character a key symbol types (xkbcommon's table). Empty for function
+// keys, Esc and the like.
 QString textOfKeysym(quint32 keysym);
 
 } // namespace X11KeyboardLayout
