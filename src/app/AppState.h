@@ -72,6 +72,9 @@ public:
 
     // --- Settings window and launch route ---------------------------------
     void openSettings(std::optional<SettingsSection> section = std::nullopt);
+    // What the settings pages reach of the app: the managers, the rebind,
+    // reset and login calls, grab suspension and the desktop's services.
+    SettingsContext makeSettingsContext();
     // Which first-run window opens shortly after start (the value of
     // QUORVEL_FORCE_ONBOARDING, or none).
     void routeLaunch(const std::optional<QString> &route);
@@ -91,7 +94,6 @@ private:
     ActionDispatcher::Services makeActionServices();
     WaysIn::Target makeWaysInTarget();
     QWidget *makeSettingsContent();
-    SettingsContext makeSettingsContext();
 
     UserDefaults &m_defaults;
     bool m_isRecording = false;
