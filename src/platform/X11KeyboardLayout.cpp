@@ -9,44 +9,50 @@
 #include <xkbcommon/xkbcommon.h>
 
 namespace X11KeyboardLayout {
+namespace {
+// The keyboard map of the application's X connection, read afresh on every
+// call (the user may switch layouts while a window is open); none off X11.
+struct KeySymbols
+{
+    xcb_key_symbols_t *table = nullptr;
+    KeySymbols()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (xcb_connection_t *c = x11 ? x11->connection() : nullptr)
+            table = xcb_key_symbols_alloc(c);
+    }
+    ~KeySymbols()
+    {
+        if (table)
+            xcb_key_symbols_free(table);
+    }
+};
+} // namespace
 
 QList<quint32> keysymsOfKeycode(quint32 keycode)
 {
     QList<quint32> out;
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || keycode < 8 || keycode > 255)
-        return out;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return out;
-    // Read afresh: the user may switch layouts while the window is open.
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c);
-    if (!symbols)
+    const KeySymbols symbols;
+    if (!symbols.table || keycode < 8 || keycode > 255)
         return out;
     for (int column = 0; column < 4; ++column)
-        out << xcb_key_symbols_get_keysym(symbols, xcb_keycode_t(keycode), column);
-    xcb_key_symbols_free(symbols);
+        out << xcb_key_symbols_get_keysym(symbols.table, xcb_keycode_t(keycode), column);
     return out;
 }
 
 QList<quint32> keycodesOfKeysym(quint32 keysym)
 {
     QList<quint32> out;
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    const KeySymbols symbols;
+    if (!symbols.table)
         return out;
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c)
-        return out;
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(c);
-    if (!symbols)
-        return out;
-    if (xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+    if (xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols.table, keysym)) {
         for (xcb_keycode_t *code = codes; *code != XCB_NO_SYMBOL; ++code)
             out << *code;
-        free(codes);
+        std::free(codes);
     }
-    xcb_key_symbols_free(symbols);
     return out;
 }
 

@@ -20,10 +20,7 @@ QString AdvancedSettingsPage::versionLine(const QString &version, const QString 
 AdvancedSettingsPage::AdvancedSettingsPage(const SettingsContext &context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *form = new SettingsForm(this);
-    outer->addWidget(form);
+    SettingsForm *form = installForm(this);
 
     auto *about = form->addSection();
     auto *header = new QWidget;

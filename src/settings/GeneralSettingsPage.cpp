@@ -16,10 +16,7 @@
 GeneralSettingsPage::GeneralSettingsPage(const SettingsContext &context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *form = new SettingsForm(this);
-    outer->addWidget(form);
+    SettingsForm *form = installForm(this);
     const GeneralSettings general = m_context.settings ? m_context.settings->settings().general : GeneralSettings{};
 
     auto *start = form->addSection(QStringLiteral("启动"));

@@ -150,15 +150,20 @@ std::optional<QImage> HistorySettingsPage::loadImage(const HistoryEntry &entry)
     return HistoryStore::readImageFile(entry.filePath);
 }
 
-void HistorySettingsPage::reEdit(const HistoryEntry &entry)
+void HistorySettingsPage::withImage(const HistoryEntry &entry, const std::function<void(const QImage &)> &action)
 {
     const auto image = loadImage(entry);
     if (!image) {
         toastMissing();
         return;
     }
-    if (m_context.openInEditor)
-        m_context.openInEditor(*image); // the window stays open behind the editor
+    if (action)
+        action(*image);
+}
+
+void HistorySettingsPage::reEdit(const HistoryEntry &entry)
+{
+    withImage(entry, m_context.openInEditor); // the window stays open behind the editor
 }
 
 void HistorySettingsPage::open(const HistoryEntry &entry)
@@ -184,24 +189,12 @@ void HistorySettingsPage::reveal(const HistoryEntry &entry)
 
 void HistorySettingsPage::copyImage(const HistoryEntry &entry)
 {
-    const auto image = loadImage(entry);
-    if (!image) {
-        toastMissing();
-        return;
-    }
-    if (m_context.copyImage)
-        m_context.copyImage(*image);
+    withImage(entry, m_context.copyImage);
 }
 
 void HistorySettingsPage::pin(const HistoryEntry &entry)
 {
-    const auto image = loadImage(entry);
-    if (!image) {
-        toastMissing();
-        return;
-    }
-    if (m_context.pinImage)
-        m_context.pinImage(*image);
+    withImage(entry, m_context.pinImage);
 }
 
 void HistorySettingsPage::askDelete(const HistoryEntry &entry)

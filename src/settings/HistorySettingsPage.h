@@ -45,6 +45,8 @@ public:
 private:
     void refresh();
     std::optional<QImage> loadImage(const HistoryEntry &entry);
+    // Runs the action on the entry's decoded image, else shows the missing-file toast.
+    void withImage(const HistoryEntry &entry, const std::function<void(const QImage &)> &action);
     void toastMissing();
 
     SettingsContext m_context;

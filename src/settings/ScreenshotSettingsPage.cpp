@@ -44,10 +44,7 @@ private:
 ScreenshotSettingsPage::ScreenshotSettingsPage(const SettingsContext &context, QWidget *parent)
     : QWidget(parent), m_context(context)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *form = new SettingsForm(this);
-    outer->addWidget(form);
+    SettingsForm *form = installForm(this);
     const ScreenshotSettings shot = m_context.settings ? m_context.settings->settings().screenshot : ScreenshotSettings{};
 
     auto *output = form->addSection(QStringLiteral("输出"));

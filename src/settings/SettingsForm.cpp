@@ -106,3 +106,12 @@ QCheckBox *makeSwitch(const QString &accessibleName, bool on, QWidget *parent)
     box->setAccessibleName(accessibleName);
     return box;
 }
+
+SettingsForm *installForm(QWidget *page)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *form = new SettingsForm(page);
+    outer->addWidget(form);
+    return form;
+}

@@ -45,6 +45,9 @@ private:
     QVBoxLayout *m_sections;
 };
 
+// A form filling the whole page (the usual first line of a page's constructor).
+SettingsForm *installForm(QWidget *page);
+
 // A switch row control: a check box with an accessible name.
 class QCheckBox;
 QCheckBox *makeSwitch(const QString &accessibleName, bool on, QWidget *parent = nullptr);

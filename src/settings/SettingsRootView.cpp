@@ -11,16 +11,6 @@
 
 namespace {
 constexpr int kSectionRole = Qt::UserRole;
-
-const QList<QList<SettingsSection>> &sidebarGroups()
-{
-    static const QList<QList<SettingsSection>> groups{
-        {SettingsSection::general, SettingsSection::screenshot, SettingsSection::shortcuts},
-        {SettingsSection::templates, SettingsSection::watermarks, SettingsSection::history},
-        {SettingsSection::ai, SettingsSection::featuredApps, SettingsSection::advanced},
-    };
-    return groups;
-}
 } // namespace
 
 SettingsRootView::SettingsRootView(SettingsContext context, SettingsSection initial, QWidget *parent)

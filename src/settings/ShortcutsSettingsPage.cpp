@@ -83,10 +83,7 @@ QList<StaticItem> staticItems()
 ShortcutsSettingsPage::ShortcutsSettingsPage(const SettingsContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_recorder(new ShortcutRecorder(context, this))
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *form = new SettingsForm(this);
-    outer->addWidget(form);
+    SettingsForm *form = installForm(this);
 
     m_rowsSection = form->addSection(QStringLiteral("全局快捷键"));
     m_rowsHost = new QWidget;
