@@ -399,6 +399,8 @@ void AppState::openSettings(std::optional<SettingsSection> section)
 
 QWidget *AppState::makeSettingsContent()
 {
+    // Pages of the libraries below the settings window register here
+    // (SettingsPageFactory::registerPage), before the root view is built.
     auto *root = new SettingsRootView(makeSettingsContext(), SettingsSection::general);
     // The window takes over a requested section when it appears and whenever
     // a new one is requested, and clears the request.

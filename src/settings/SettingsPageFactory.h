@@ -1,10 +1,11 @@
 #pragma once
 // Which widget the settings window shows for a section. The window asks for a
-// fresh page every time a section is selected. A library that owns a page
-// registers it once, before the window opens, in one line:
+// fresh page every time a section is selected. A page is registered once,
+// before the window opens, in one line; pages of libraries below this one are
+// registered by the app in AppState::makeSettingsContent:
 //
 //     SettingsPageFactory::registerPage(SettingsSection::templates,
-//         [](const SettingsContext &context) { return new TemplateSettingsPage(context); });
+//         [this](const SettingsContext &) { return new TemplateSettingsPage(*m_templateManager); });
 //
 // Sections nobody registered show a placeholder.
 #include "settings/SettingsContext.h"
