@@ -548,3 +548,4 @@ TEST_F(PagesTest, AboutPageRowsFollowTheBuild)
 }
 
 } // namespace
+
