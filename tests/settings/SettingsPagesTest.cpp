@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <QBuffer>
@@ -369,6 +370,19 @@ TEST_F(PagesTest, CardsSelectAndOpenAndOfferSevenEntries)
                     Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(page.grid()->viewport(), &dbl);
     EXPECT_EQ(calls.opened.size(), 1);
+
+    // Assistive technologies see each painted card as a named list item.
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(page.grid());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->role(), QAccessible::List);
+    ASSERT_EQ(grid->childCount(), 1);
+    QAccessibleInterface *cardItem = grid->child(0);
+    EXPECT_EQ(cardItem->role(), QAccessible::ListItem);
+    EXPECT_EQ(cardItem->text(QAccessible::Name), QStringLiteral("card.png"));
+    EXPECT_TRUE(cardItem->state().selected);
+    cardItem->actionInterface()->doAction(QStringLiteral("Open"));
+    EXPECT_EQ(calls.opened.size(), 2);
+
     const QStringList menu = HistoryGridView::menuTitles();
     EXPECT_EQ(menu.size(), 7);
     EXPECT_EQ(menu[2], QStringLiteral("在文件管理器中显示"));
