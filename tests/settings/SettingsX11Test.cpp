@@ -232,6 +232,24 @@ TEST_F(SettingsX11Test, AppContextAutostartAndLetters)
     EXPECT_FALSE(root->isVisible());
     app.openSettings(); // reopens on the page it was closed on
     EXPECT_TRUE(root->isVisible());
+
+    // Opened again while the user is on another desktop: the window comes to
+    // that desktop rather than taking the user back to its own.
+    const auto ask = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const QString window = QString::number(root->winId());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("get_desktop_for_window"), window}) == QStringLiteral("0"); }));
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("1")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("get_desktop")}) == QStringLiteral("1"); }));
+    app.openSettings();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("get_desktop_for_window"), window}) == QStringLiteral("1"); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(ask({QStringLiteral("get_desktop")}), QStringLiteral("1"));
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")});
     EXPECT_EQ(root->selectedSection(), SettingsSection::shortcuts);
     EXPECT_EQ(app.settingsWindowController()->window.data(), root) << "closing only hides";
 }
