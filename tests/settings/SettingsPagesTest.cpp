@@ -467,6 +467,21 @@ TEST_F(PagesTest, ThumbnailsAreBoundedUprightAndRefuseBombs)
     EXPECT_EQ(loader.thumbnail(tall)->height(), 320);
     EXPECT_TRUE(loader.thumbnail(bomb)->isNull());
     EXPECT_FALSE(loader.thumbnail(dir.filePath(QStringLiteral("never-asked.png"))));
+
+    // Cards that leave the view before their turn are not decoded.
+    QSet<QString> many;
+    const QString big = writeImage(QStringLiteral("scroll0.png"), QSize(800, 8000));
+    for (int i = 1; i < 10; ++i) {
+        const QString copy = dir.filePath(QStringLiteral("scroll%1.png").arg(i));
+        QFile::copy(big, copy);
+        many << copy;
+    }
+    HistoryThumbnailLoader scrolling;
+    scrolling.setWanted(many);
+    scrolling.setWanted({tall});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return scrolling.pendingJobs() == 0; }, 60000));
+    EXPECT_TRUE(scrolling.thumbnail(tall));
+    EXPECT_LT(scrolling.decodedCount(), 5) << "at most the jobs already running when the view moved, and the one in view";
 }
 
 // --- General, screenshot and about pages ------------------------------------------------
