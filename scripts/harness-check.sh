@@ -95,7 +95,8 @@ background() {
   [ -s "$d/stdout" ] && fail "stdout not empty"
   printf 'harness-check: %-28s stopped by PID after 3s\n' "$CASE"
 }
-SETTINGS_TITLE='Quorvel 设置'
+# The settings window carries its page's title; it opens on the general page ("通用").
+SETTINGS_TITLE='通用'
 background no-variable
 grep -qxF "$SETTINGS_TITLE" <<<"$WINDOWS" && fail "the settings window opened"
 # Values outside their rows start nothing.
