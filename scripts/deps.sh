@@ -10,7 +10,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   tesseract-ocr-jpn tesseract-ocr-kor
-  libsecret-1-dev libssl-dev zlib1g-dev
+  libsecret-1-dev libssl-dev zlib1g-dev libxkbcommon-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
   x11-xserver-utils dbus gnome-keyring)
