@@ -1,0 +1,53 @@
+#include "settings/DecorPageParts.h"
+
+#include "ui/SystemStyle.h"
+#include "ui/ThemeSlider.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSizePolicy>
+#include <algorithm>
+#include <cmath>
+
+QString percentText(double fraction)
+{
+    if (!std::isfinite(fraction))
+        return QStringLiteral("0%");
+    return QString::number(qint64(std::llround(std::clamp(fraction, -1e12, 1e12) * 100))) + QLatin1Char('%');
+}
+
+QString pointsText(double value)
+{
+    // A hand-edited file may hold anything; the label stays a number.
+    const double shown = std::isfinite(value) ? std::clamp(value, -1e15, 1e15) : 0.0;
+    return QString::number(qint64(std::trunc(shown))) + QStringLiteral(" px");
+}
+
+QWidget *sliderWithLabel(ThemeSlider *slider, QLabel *label, int labelWidth)
+{
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    slider->setFixedWidth(180);
+    label->setFixedWidth(labelWidth);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(label->font().pointSizeF());
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     SystemStyle::foreground(SystemStyle::Foreground::secondary, systemAppearance()));
+    label->setPalette(palette);
+    layout->addWidget(slider, 0, Qt::AlignVCenter);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    return box;
+}
+
+void keepRoomWhenHidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Small pieces the template and watermark pages share: value labels of the
+// sliders, controls that show only while the pointer is over their row, and
+// the edit step that reads the current record before changing one field.
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QWidget;
+class ThemeSlider;
+
+// "29%" for 0.29: rounded, as the property chips show it.
+QString percentText(double fraction);
+// "12 px" for 12.9: whole points, towards zero.
+QString pointsText(double value);
+
+// A slider 180 points wide and its value label (`labelWidth` wide, trailing,
+// fixed-width digits, secondary), 10 points apart.
+QWidget *sliderWithLabel(ThemeSlider *slider, QLabel *label, int labelWidth);
+
+// Hidden controls keep their room, so the row does not jump when they show.
+void keepRoomWhenHidden(QWidget *widget);
+
+// Every edit starts from the manager's current record of that id (a second
+// change before the page redraws must not undo the first), changes one field
+// and hands the whole record back. An id no longer stored changes nothing.
+template <typename Record, typename Manager>
+bool editStoredRecord(Manager &manager, const QList<Record> &records, const QUuid &id,
+                      const std::function<void(Record &)> &change)
+{
+    for (const Record &stored : records) {
+        if (stored.id != id)
+            continue;
+        Record copy = stored;
+        change(copy);
+        manager.update(copy);
+        return true;
+    }
+    return false;
+}
