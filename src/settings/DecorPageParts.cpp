@@ -1,11 +1,14 @@
 #include "settings/DecorPageParts.h"
 
+#include "ui/CheckerboardView.h"
+#include "ui/Shapes.h"
 #include "ui/SystemStyle.h"
 #include "ui/ThemeSlider.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSizePolicy>
 #include <algorithm>
 #include <cmath>
@@ -31,7 +34,8 @@ QWidget *sliderWithLabel(ThemeSlider *slider, QLabel *label, int labelWidth)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     slider->setFixedWidth(180);
-    label->setFixedWidth(labelWidth);
+    // A fixed size: a new value then repaints the label without laying the page out again.
+    label->setFixedSize(labelWidth, label->sizeHint().height());
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(label->font().pointSizeF());
@@ -50,4 +54,22 @@ void keepRoomWhenHidden(QWidget *widget)
     QSizePolicy policy = widget->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
     widget->setSizePolicy(policy);
+}
+
+void RoundedCheckerboard::draw(QPainter &p, const QWidget *widget)
+{
+    const double ratio = widget->devicePixelRatioF();
+    const QSize pixels = (QSizeF(widget->size()) * ratio).toSize();
+    const Appearance appearance = effectiveAppearance(widget);
+    if (m_image.size() != pixels || m_image.devicePixelRatio() != ratio || m_appearance != int(appearance)) {
+        m_appearance = int(appearance);
+        m_image = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        m_image.setDevicePixelRatio(ratio);
+        m_image.fill(Qt::transparent);
+        QPainter paint(&m_image);
+        paint.setRenderHint(QPainter::Antialiasing);
+        paint.setClipPath(continuousRoundedRect(QRectF(widget->rect()), 8));
+        CheckerboardView::paint(paint, widget->rect(), appearance);
+    }
+    p.drawImage(QPointF(0, 0), m_image);
 }

@@ -2,6 +2,7 @@
 // Small pieces the template and watermark pages share: value labels of the
 // sliders, controls that show only while the pointer is over their row, and
 // the edit step that reads the current record before changing one field.
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -9,6 +10,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 class QWidget;
 class ThemeSlider;
 
@@ -21,12 +23,27 @@ QString pointsText(double value);
 // fixed-width digits, secondary), 10 points apart.
 QWidget *sliderWithLabel(ThemeSlider *slider, QLabel *label, int labelWidth);
 
+// The checkerboard behind both previews, clipped to a rounded rectangle of
+// radius 8. Kept as an image: drawing it square by square through the
+// rounded clip cost more than the preview itself on every frame of a drag.
+class RoundedCheckerboard {
+public:
+    // Fills `widget`'s rectangle.
+    void draw(QPainter &p, const QWidget *widget);
+
+private:
+    QImage m_image;
+    int m_appearance = -1;
+};
+
 // Hidden controls keep their room, so the row does not jump when they show.
 void keepRoomWhenHidden(QWidget *widget);
 
 // Every edit starts from the manager's current record of that id (a second
 // change before the page redraws must not undo the first), changes one field
 // and hands the whole record back. An id no longer stored changes nothing.
+// The file follows within 250 ms (a drag would otherwise wait on a disk sync
+// per step); the pages write what is pending when they are hidden or go.
 template <typename Record, typename Manager>
 bool editStoredRecord(Manager &manager, const QList<Record> &records, const QUuid &id,
                       const std::function<void(Record &)> &change)
@@ -36,7 +53,7 @@ bool editStoredRecord(Manager &manager, const QList<Record> &records, const QUui
             continue;
         Record copy = stored;
         change(copy);
-        manager.update(copy);
+        manager.updateDeferringSave(copy);
         return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "settings/TemplateCanvasPreview.h"
 
+#include "settings/DecorPageParts.h"
+
 #include "decor/TemplateRenderer.h"
 #include "ui/CheckerboardView.h"
 #include "ui/Shapes.h"
@@ -21,9 +23,11 @@ void TemplateCanvasPreview::setTemplate(const TemplateModel &templ)
 {
     if (templ == m_template)
         return;
+    const QSize hintBefore = sizeHint();
     m_template = templ;
     m_stale = true;
-    updateGeometry();
+    if (sizeHint() != hintBefore) // a relayout of the page costs more than the render
+        updateGeometry();
     update();
 }
 
@@ -88,8 +92,8 @@ QSize TemplateCanvasPreview::sizeHint() const
 {
     auto *self = const_cast<TemplateCanvasPreview *>(this);
     const QSizeF size = self->shownSize();
-    return QSize(int(std::ceil(size.width() + 2 * kInset)),
-                 std::max(kMinHeight, int(std::ceil(size.height() + 2 * kInset))));
+    // The width the output may take at most, so the hint moves only with the height.
+    return QSize(int(kMaxWidth + 2 * kInset), std::max(kMinHeight, int(std::ceil(size.height() + 2 * kInset))));
 }
 
 QSize TemplateCanvasPreview::minimumSizeHint() const
@@ -109,10 +113,9 @@ bool TemplateCanvasPreview::event(QEvent *event)
 
 void TemplateCanvasPreview::paintEvent(QPaintEvent *)
 {
+
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(continuousRoundedRect(QRectF(rect()), 8));
-    CheckerboardView::paint(p, rect(), effectiveAppearance(this));
+    m_backdrop.draw(p, this);
     const QRectF target = imageRect();
     if (m_rendered.isNull())
         return;

@@ -4,6 +4,7 @@
 // through the template renderer at the screen's pixel ratio, so the preview
 // is the output itself, centred on a checkerboard and fitted into 360 points.
 #include "decor/TemplateModel.h"
+#include "settings/DecorPageParts.h"
 #include "ui/Appearance.h"
 
 #include <QImage>
@@ -48,4 +49,5 @@ private:
     QImage m_rendered;
     bool m_stale = true;
     double m_renderedRatio = 0;
+    RoundedCheckerboard m_backdrop;
 };

@@ -81,11 +81,17 @@ void TemplateCard::setHovered(bool hovered)
 void TemplateCard::refresh()
 {
     const Appearance appearance = effectiveAppearance(this);
-    m_name->setText(m_template.name);
-    m_name->setToolTip(m_template.name);
-    setAccessibleName(m_template.name.isEmpty() ? QStringLiteral("模板") : m_template.name);
-    m_menuButton->setIcon(SymbolIcon::icon(QStringLiteral("ellipsis.circle"),
-                                           SystemStyle::foreground(SystemStyle::Foreground::secondary, appearance)));
+    // Texts and icons only when they change: each change lays the gallery out again.
+    if (m_name->text() != m_template.name) {
+        m_name->setText(m_template.name);
+        m_name->setToolTip(m_template.name);
+        setAccessibleName(m_template.name.isEmpty() ? QStringLiteral("模板") : m_template.name);
+    }
+    if (m_menuButton->icon().isNull() || m_iconAppearance != appearance) {
+        m_iconAppearance = appearance;
+        m_menuButton->setIcon(SymbolIcon::icon(QStringLiteral("ellipsis.circle"),
+                                               SystemStyle::foreground(SystemStyle::Foreground::secondary, appearance)));
+    }
     m_tag->setVisible(m_default);
     m_setDefault->setVisible(!m_default && m_hovered);
     placeBadge();

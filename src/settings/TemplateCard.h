@@ -5,6 +5,7 @@
 // while the pointer is over them. A click on the card selects it. The card
 // only reports what the user asked for.
 #include "decor/TemplateModel.h"
+#include "ui/Appearance.h"
 
 #include <QWidget>
 #include <functional>
@@ -59,6 +60,7 @@ private:
     bool m_selected;
     bool m_default;
     bool m_hovered = false;
+    Appearance m_iconAppearance = Appearance::light;
     QLabel *m_name;
     StatusTag *m_tag;
     ThemeButton *m_setDefault;

@@ -106,7 +106,16 @@ TemplateSettingsPage::TemplateSettingsPage(TemplateManager &manager, SettingsMan
     sync();
 }
 
-TemplateSettingsPage::~TemplateSettingsPage() = default;
+TemplateSettingsPage::~TemplateSettingsPage()
+{
+    m_manager.flushSave();
+}
+
+void TemplateSettingsPage::hideEvent(QHideEvent *event)
+{
+    m_manager.flushSave();
+    QWidget::hideEvent(event);
+}
 
 std::optional<TemplateModel> TemplateSettingsPage::editedTemplate() const
 {
@@ -256,8 +265,10 @@ void TemplateSettingsPage::sync()
 {
     const QList<TemplateModel> &all = m_manager.templates();
     const TemplateSettings &ts = m_settings.settings().template_;
-    m_autoApplyLabel->setSubtitle(
-        autoApplyHint(HotkeyAction::captureWithTemplate, autoApplySuffix, hotkeyLookups(m_settings)));
+    // Only when it changed: a new text relays the whole form out.
+    const QString hint = autoApplyHint(HotkeyAction::captureWithTemplate, autoApplySuffix, hotkeyLookups(m_settings));
+    if (m_autoApplyLabel->subtitle() != hint)
+        m_autoApplyLabel->setSubtitle(hint);
     if (m_autoApply->isChecked() != ts.autoApply) {
         const QSignalBlocker block(m_autoApply);
         m_autoApply->setChecked(ts.autoApply);

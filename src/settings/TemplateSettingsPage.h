@@ -55,6 +55,10 @@ public:
     CustomFieldsSection *customFields() const { return m_customFields; }
     SettingsForm *form() const { return m_form; }
 
+protected:
+    // Writes edits still waiting for their coalesced save.
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void sync();
     void rebuildLowerSections();

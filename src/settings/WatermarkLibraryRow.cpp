@@ -97,21 +97,28 @@ void WatermarkLibraryRow::refresh()
     const QColor accent = SystemStyle::accent();
     const QColor secondary = SystemStyle::foreground(SystemStyle::Foreground::secondary, appearance);
     const QColor primary = SystemStyle::foreground(SystemStyle::Foreground::primary, appearance);
-    m_icon->setPixmap(SymbolIcon::pixmap(m_watermark.icon, 16, m_selected ? accent : secondary, devicePixelRatioF()));
+    // Pixmaps, fonts and texts only when they change: each change lays the library out again.
+    const QString look = m_watermark.icon + QLatin1Char('|') + QString::number(m_selected) + QLatin1Char('|')
+                         + QString::number(int(appearance));
+    if (look != m_look) {
+        m_look = look;
+        m_icon->setPixmap(SymbolIcon::pixmap(m_watermark.icon, 16, m_selected ? accent : secondary, devicePixelRatioF()));
+        m_name->setFont(SystemStyle::font(SystemStyle::TextStyle::body, m_selected ? QFont::DemiBold : QFont::Normal));
+        QPalette palette = m_name->palette();
+        palette.setColor(QPalette::WindowText, m_selected ? accent : primary);
+        m_name->setPalette(palette);
+        m_check->setPixmap(SymbolIcon::pixmap(QStringLiteral("checkmark"), 12, accent, devicePixelRatioF()));
+        m_delete->setIcon(SymbolIcon::icon(QStringLiteral("trash"), secondary));
+    }
     const QString name = displayName(m_watermark);
-    m_name->setText(name);
-    QFont font = SystemStyle::font(SystemStyle::TextStyle::body, m_selected ? QFont::DemiBold : QFont::Normal);
-    m_name->setFont(font);
-    QPalette palette = m_name->palette();
-    palette.setColor(QPalette::WindowText, m_selected ? accent : primary);
-    m_name->setPalette(palette);
-    m_check->setPixmap(SymbolIcon::pixmap(QStringLiteral("checkmark"), 12, accent, devicePixelRatioF()));
+    if (m_name->text() != name) {
+        m_name->setText(name);
+        setAccessibleName(name);
+    }
     m_check->setVisible(m_selected);
-    setAccessibleName(name);
 
     m_tag->setVisible(m_default);
     m_setDefault->setVisible(!m_default && m_hovered);
-    m_delete->setIcon(SymbolIcon::icon(QStringLiteral("trash"), secondary));
     m_delete->setVisible(m_hovered);
 }
 

@@ -46,6 +46,7 @@ private:
     bool m_selected;
     bool m_default;
     bool m_hovered = false;
+    QString m_look; // what the symbols were last drawn for
     QLabel *m_icon, *m_name, *m_check;
     StatusTag *m_tag;
     ThemeButton *m_setDefault;

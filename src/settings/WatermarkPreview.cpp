@@ -106,8 +106,7 @@ void WatermarkPreview::paintEvent(QPaintEvent *)
     const Appearance appearance = effectiveAppearance(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(continuousRoundedRect(QRectF(rect()), 8));
-    CheckerboardView::paint(p, rect(), appearance);
+    m_backdrop.draw(p, this);
 
     const QRectF window = windowRect();
     if (window.width() < 1 || window.height() < 1)

@@ -4,6 +4,7 @@
 // renderer draws on it, so what shows is what a capture of that window would
 // get. A caption "仅供：<user> · <date>" sits in the bottom-trailing corner.
 #include "decor/WatermarkModel.h"
+#include "settings/DecorPageParts.h"
 #include "ui/Appearance.h"
 
 #include <QImage>
@@ -43,4 +44,5 @@ private:
     WatermarkModel m_watermark;
     QImage m_rendered;
     bool m_stale = true;
+    RoundedCheckerboard m_backdrop;
 };

@@ -92,6 +92,17 @@ WatermarkSettingsPage::WatermarkSettingsPage(WatermarkManager &manager, Settings
     sync();
 }
 
+WatermarkSettingsPage::~WatermarkSettingsPage()
+{
+    m_manager.flushSave();
+}
+
+void WatermarkSettingsPage::hideEvent(QHideEvent *event)
+{
+    m_manager.flushSave();
+    QWidget::hideEvent(event);
+}
+
 std::optional<WatermarkModel> WatermarkSettingsPage::selectedWatermark() const
 {
     const QList<WatermarkModel> &all = m_manager.watermarks();
@@ -160,8 +171,10 @@ void WatermarkSettingsPage::edit(const std::function<void(WatermarkModel &)> &ch
 
 void WatermarkSettingsPage::sync()
 {
-    m_autoApplyLabel->setSubtitle(
-        autoApplyHint(HotkeyAction::captureWithWatermark, autoApplySuffix, hotkeyLookups(m_settings)));
+    // Only when it changed: a new text relays the whole form out.
+    const QString hint = autoApplyHint(HotkeyAction::captureWithWatermark, autoApplySuffix, hotkeyLookups(m_settings));
+    if (m_autoApplyLabel->subtitle() != hint)
+        m_autoApplyLabel->setSubtitle(hint);
     if (m_autoApply->isChecked() != m_settings.settings().watermark.autoApply) {
         const QSignalBlocker block(m_autoApply);
         m_autoApply->setChecked(m_settings.settings().watermark.autoApply);

@@ -31,6 +31,7 @@ class WatermarkSettingsPage : public QWidget {
 public:
     WatermarkSettingsPage(WatermarkManager &manager, SettingsManager &settings,
                           DecorPageDialogs dialogs = DecorPageDialogs::standard(), QWidget *parent = nullptr);
+    ~WatermarkSettingsPage() override;
 
     // The picked one, else the default, else the first; none for an empty library.
     std::optional<WatermarkModel> selectedWatermark() const;
@@ -58,6 +59,10 @@ public:
     ColorPresetRow *colorRow() const { return m_color; }
     WatermarkPreview *preview() const { return m_preview; }
     bool hasEditor() const { return m_editorID.has_value(); }
+
+protected:
+    // Writes edits still waiting for their coalesced save.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void sync();

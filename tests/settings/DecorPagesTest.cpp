@@ -268,6 +268,7 @@ TEST(WatermarkSettingsPage, EditorWritesOneFieldOfTheStoredRecord)
     Profile p;
     WatermarkSettingsPage page(*p.watermarks, *p.settings, p.dialogs());
     page.resize(640, 900);
+    page.show();
     const QUuid id = page.selectedWatermark()->id;
 
     // Two edits with no redraw in between: the second starts from the stored record.
@@ -276,6 +277,7 @@ TEST(WatermarkSettingsPage, EditorWritesOneFieldOfTheStoredRecord)
         emit page.textField()->textEdited(QStringLiteral("机密 {{用户名}}"));
         emit page.opacitySlider()->valueChanged(0.29);
     }
+    page.hide(); // writes what waits for the coalesced save
     const QJsonArray stored = p.storedArray("watermarks.json");
     const auto storedOf = [&stored, &id]() {
         for (const QJsonValue &v : stored)
@@ -656,12 +658,14 @@ TEST(TemplateEditorSections, ChipsFollowTheCustomFields)
 TEST(TemplateEditorSections, TwoEditsWithoutARedrawBothReachTheFile)
 {
     EditorFixture f;
+    f.page->show();
     {
         // Nothing redraws between the two changes.
         const QSignalBlocker quiet(f.p.templates.get());
         emit f.editor().nameField()->textEdited(QStringLiteral("新名字"));
         emit f.editor().paddingSlider()->valueChanged(42);
     }
+    f.page->hide(); // writes what waits for the coalesced save
     const QJsonObject stored = f.p.storedArray("templates.json").first().toObject();
     EXPECT_EQ(stored.value(QStringLiteral("name")).toString(), QStringLiteral("新名字"));
     EXPECT_DOUBLE_EQ(stored.value(QStringLiteral("padding")).toDouble(), 42);
@@ -701,6 +705,38 @@ TEST(TemplateEditorSections, DeleteAsksFirstAndClearsTheDefault)
     EXPECT_EQ(f.page->mainCards().size(), 1);
     EXPECT_EQ(f.page->editor()->header()->text(), QStringLiteral("编辑「另一个」"));
     EXPECT_FALSE(f.page->editor()->chromeSwitch()->isChecked());
+}
+
+TEST(TemplateEditorSections, ADragWritesTheFileAtMostEveryIntervalAndOnQuitOrTeardown)
+{
+    EditorFixture f;
+    const auto storedPadding = [&f] {
+        return f.p.storedArray("templates.json").first().toObject().value(QStringLiteral("padding")).toDouble();
+    };
+    const double before = storedPadding();
+    // A drag of many steps with no event processed in between: nothing written yet.
+    for (int step = 1; step <= 30; ++step)
+        emit f.editor().paddingSlider()->valueChanged(step);
+    EXPECT_DOUBLE_EQ(storedPadding(), before);
+    EXPECT_DOUBLE_EQ(f.stored().padding, 30) << "the manager holds the change at once";
+    // The interval's write brings the last value.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return storedPadding() == 30; }, 10000));
+
+    // An add writes the pending change with it.
+    emit f.editor().paddingSlider()->valueChanged(12);
+    f.p.templates->add(named("又一个"));
+    EXPECT_DOUBLE_EQ(storedPadding(), 12);
+
+    // A manager that goes with a change pending writes it.
+    emit f.editor().paddingSlider()->valueChanged(7);
+    f.page.reset(); // the page flushes on its way out...
+    EXPECT_DOUBLE_EQ(storedPadding(), 7);
+    WatermarkModel w = f.p.watermarks->watermarks().first();
+    w.name = QStringLiteral("改过");
+    f.p.watermarks->updateDeferringSave(w);
+    f.p.watermarks.reset(); // ...and so does the manager
+    EXPECT_EQ(f.p.storedArray("watermarks.json").first().toObject().value(QStringLiteral("name")).toString(),
+              QStringLiteral("改过"));
 }
 
 // --- Logo import --------------------------------------------------------------------
