@@ -1,5 +1,6 @@
 #include "settings/HistoryGridView.h"
 
+#include "settings/HistoryGridAccessible.h"
 #include "settings/HistoryThumbnailLoader.h"
 #include "ui/StatusTag.h"
 #include "ui/SystemStyle.h"
@@ -81,6 +82,7 @@ HistoryGridView::HistoryGridView(HistoryThumbnailLoader &loader, QWidget *parent
     setFocusPolicy(Qt::StrongFocus);
     verticalScrollBar()->setSingleStep(24);
     connect(&m_loader, &HistoryThumbnailLoader::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
+    installHistoryGridAccessibility();
 }
 
 QStringList HistoryGridView::menuTitles()
@@ -203,6 +205,31 @@ QRect HistoryGridView::cardRect(const QUuid &id) const
         if (item.entry >= 0 && m_days[item.day].items[item.entry].id == id)
             return item.rect.translated(0, -verticalScrollBar()->value());
     return {};
+}
+
+QList<HistoryEntry> HistoryGridView::cards() const
+{
+    QList<HistoryEntry> out;
+    for (const HistoryDay &day : m_days)
+        out += day.items;
+    return out;
+}
+
+void HistoryGridView::clickCard(const QUuid &id)
+{
+    for (const HistoryEntry &entry : cards())
+        if (entry.id == id)
+            emit selectRequested(entry);
+}
+
+void HistoryGridView::doubleClickCard(const QUuid &id)
+{
+    for (const HistoryEntry &entry : cards()) {
+        if (entry.id == id) {
+            emit selectRequested(entry);
+            emit openRequested(entry);
+        }
+    }
 }
 
 void HistoryGridView::mousePressEvent(QMouseEvent *event)

@@ -26,8 +26,13 @@ public:
     QUuid selectedID() const { return m_selected; }
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
 
-    // Where a card is, in viewport coordinates (tests); empty when absent.
+    // Where a card is, in viewport coordinates; empty when absent.
     QRect cardRect(const QUuid &id) const;
+    // Every card, in the order shown (accessibility, tests).
+    QList<HistoryEntry> cards() const;
+    // What a click and a double-click on the card do (assistive technologies).
+    void clickCard(const QUuid &id);
+    void doubleClickCard(const QUuid &id);
     QSet<QString> pathsInView() const;
     // The context menu's entries, in order ("" for the separator).
     static QStringList menuTitles();

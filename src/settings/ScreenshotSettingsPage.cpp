@@ -63,6 +63,7 @@ ScreenshotSettingsPage::ScreenshotSettingsPage(const SettingsContext &context, Q
     QPalette p = folder->palette();
     p.setColor(QPalette::WindowText, SystemStyle::foreground(SystemStyle::Foreground::secondary, effectiveAppearance(this)));
     folder->setPalette(p);
+    folder->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_folder = folder;
     auto *choose = new QPushButton(QStringLiteral("选择…"), folderRow);
     choose->setAccessibleName(QStringLiteral("选择…"));

@@ -93,6 +93,8 @@ void SettingsRootView::showPage(SettingsSection section)
     QWidget *page = SettingsPageFactory::makePage(section, m_context);
     page->setParent(this);
     m_detail->addWidget(page, 1);
+    if (isVisible())
+        page->show(); // at once, not at the layout's next turn
     m_page = page;
     emit sectionChanged(section);
 }

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <QBuffer>
@@ -369,6 +370,19 @@ TEST_F(PagesTest, CardsSelectAndOpenAndOfferSevenEntries)
                     Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(page.grid()->viewport(), &dbl);
     EXPECT_EQ(calls.opened.size(), 1);
+
+    // Assistive technologies see each painted card as a named list item.
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(page.grid());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->role(), QAccessible::List);
+    ASSERT_EQ(grid->childCount(), 1);
+    QAccessibleInterface *cardItem = grid->child(0);
+    EXPECT_EQ(cardItem->role(), QAccessible::ListItem);
+    EXPECT_EQ(cardItem->text(QAccessible::Name), QStringLiteral("card.png"));
+    EXPECT_TRUE(cardItem->state().selected);
+    cardItem->actionInterface()->doAction(QStringLiteral("Open"));
+    EXPECT_EQ(calls.opened.size(), 2);
+
     const QStringList menu = HistoryGridView::menuTitles();
     EXPECT_EQ(menu.size(), 7);
     EXPECT_EQ(menu[2], QStringLiteral("在文件管理器中显示"));
@@ -453,6 +467,21 @@ TEST_F(PagesTest, ThumbnailsAreBoundedUprightAndRefuseBombs)
     EXPECT_EQ(loader.thumbnail(tall)->height(), 320);
     EXPECT_TRUE(loader.thumbnail(bomb)->isNull());
     EXPECT_FALSE(loader.thumbnail(dir.filePath(QStringLiteral("never-asked.png"))));
+
+    // Cards that leave the view before their turn are not decoded.
+    QSet<QString> many;
+    const QString big = writeImage(QStringLiteral("scroll0.png"), QSize(800, 8000));
+    for (int i = 1; i < 10; ++i) {
+        const QString copy = dir.filePath(QStringLiteral("scroll%1.png").arg(i));
+        QFile::copy(big, copy);
+        many << copy;
+    }
+    HistoryThumbnailLoader scrolling;
+    scrolling.setWanted(many);
+    scrolling.setWanted({tall});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return scrolling.pendingJobs() == 0; }, 60000));
+    EXPECT_TRUE(scrolling.thumbnail(tall));
+    EXPECT_LT(scrolling.decodedCount(), 5) << "at most the jobs already running when the view moved, and the one in view";
 }
 
 // --- General, screenshot and about pages ------------------------------------------------
@@ -548,3 +577,4 @@ TEST_F(PagesTest, AboutPageRowsFollowTheBuild)
 }
 
 } // namespace
+

@@ -9,6 +9,8 @@
 #include "platform/FileManagerReveal.h"
 #include "platform/X11KeyboardLayout.h"
 #include "settings/GeneralSettingsPage.h"
+#include "settings/SettingsRootView.h"
+#include "settings/SettingsWindowController.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutsSettingsPage.h"
 
@@ -211,6 +213,45 @@ TEST_F(SettingsX11Test, AppContextAutostartAndLetters)
     EXPECT_EQ(app.settings().selectionKey(HotkeyAction::captureWithAI), QStringLiteral("D"));
     EXPECT_TRUE(c.rebindSelectionKey(HotkeyAction::captureWithAI, std::nullopt));
     EXPECT_FALSE(app.settings().selectionKey(HotkeyAction::captureWithAI));
+
+    // The app's window over its real context: every section builds and shows.
+    app.openSettings(SettingsSection::history);
+    auto *root = qobject_cast<SettingsRootView *>(app.settingsWindowController()->window.data());
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->selectedSection() == SettingsSection::history; }));
+    EXPECT_TRUE(root->currentPage()->isVisible()) << "the first page shows with the window";
+    EXPECT_FALSE(app.pendingSettingsSection());
+    for (SettingsSection section : allSettingsSections()) {
+        root->select(section);
+        ASSERT_TRUE(root->currentPage());
+        EXPECT_TRUE(root->currentPage()->isVisible()) << rawValue(section).toStdString();
+    }
+    app.openSettings(SettingsSection::shortcuts); // while open: switches page
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->selectedSection() == SettingsSection::shortcuts; }));
+    root->close();
+    EXPECT_FALSE(root->isVisible());
+    app.openSettings(); // reopens on the page it was closed on
+    EXPECT_TRUE(root->isVisible());
+
+    // Opened again while the user is on another desktop: the window comes to
+    // that desktop rather than taking the user back to its own.
+    const auto ask = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const QString window = QString::number(root->winId());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("get_desktop_for_window"), window}) == QStringLiteral("0"); }));
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("1")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("get_desktop")}) == QStringLiteral("1"); }));
+    app.openSettings();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("get_desktop_for_window"), window}) == QStringLiteral("1"); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(ask({QStringLiteral("get_desktop")}), QStringLiteral("1"));
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")});
+    EXPECT_EQ(root->selectedSection(), SettingsSection::shortcuts);
+    EXPECT_EQ(app.settingsWindowController()->window.data(), root) << "closing only hides";
 }
 
 } // namespace
