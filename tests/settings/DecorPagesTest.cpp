@@ -12,6 +12,8 @@
 #include "platform/XdgPaths.h"
 #include "settings/CustomFieldsSection.h"
 #include "settings/LogoImport.h"
+#include "settings/SettingsPageFactory.h"
+#include "settings/SettingsRootView.h"
 #include "settings/TemplateCanvasPreview.h"
 #include "settings/TemplateCard.h"
 #include "settings/TemplateEditorSections.h"
@@ -876,6 +878,41 @@ TEST(CustomFieldsSection, StoredAsTypedPublishedTrimmedOneWritePerKeystroke)
     changes = 0;
     fields.setName(QStringLiteral("x"), QUuid::createUuid());
     EXPECT_EQ(changes, 0);
+}
+
+// --- Inside the settings window --------------------------------------------------------
+
+TEST(DecorPages, ShownForTheirSectionsOfTheSettingsWindow)
+{
+    Profile p;
+    // As the app registers them.
+    SettingsPageFactory::registerPage(SettingsSection::templates, [&p](const SettingsContext &) {
+        return new TemplateSettingsPage(*p.templates, *p.settings, p.dialogs());
+    });
+    SettingsPageFactory::registerPage(SettingsSection::watermarks, [&p](const SettingsContext &) {
+        return new WatermarkSettingsPage(*p.watermarks, *p.settings, p.dialogs());
+    });
+    SettingsContext context;
+    context.settings = p.settings.get();
+    SettingsRootView root(context, SettingsSection::templates);
+    root.resize(940, 640);
+    root.show();
+    settle();
+    EXPECT_TRUE(qobject_cast<TemplateSettingsPage *>(root.currentPage()));
+    auto *templates = qobject_cast<TemplateSettingsPage *>(root.currentPage());
+    ASSERT_TRUE(templates);
+    // An edit waiting for its coalesced write is written when the window shows another section.
+    emit templates->editor()->paddingSlider()->valueChanged(33);
+    root.select(SettingsSection::watermarks);
+    settle();
+    EXPECT_DOUBLE_EQ(p.storedArray("templates.json").first().toObject().value(QStringLiteral("padding")).toDouble(), 33);
+    auto *watermarks = qobject_cast<WatermarkSettingsPage *>(root.currentPage());
+    ASSERT_TRUE(watermarks);
+    EXPECT_EQ(watermarks->rows().size(), 4);
+    root.hide();
+    settle();
+    SettingsPageFactory::registerPage(SettingsSection::templates, {});
+    SettingsPageFactory::registerPage(SettingsSection::watermarks, {});
 }
 
 // --- Hint line on the pages -----------------------------------------------------------
