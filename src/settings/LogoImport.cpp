@@ -35,7 +35,7 @@ QString errnoText(const QString &what)
 
 Expected<QString, QString> fail(const QString &reason)
 {
-    qCWarning(lcSettings, "Logo import failed: %s", qUtf8Printable(reason));
+    qCCritical(lcSettings, "Logo import failed: %s", qUtf8Printable(reason));
     return unexpected(reason);
 }
 

@@ -823,10 +823,20 @@ TEST(LogoImport, NeverReplacesAFileAndLeavesNoPartialCopy)
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), b.readAll());
 
-    // The Logos path taken by a file: refused, nothing written.
+    // The Logos path taken by a file: refused, nothing written, the reason logged.
     const QString blocked = dir.filePath(QStringLiteral("blocked"));
     writeFile(blocked, 3);
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &c, const QString &m) {
+        if (type == QtCriticalMsg)
+            logged << QString::fromLatin1(c.category) + QLatin1Char(' ') + m;
+    });
     EXPECT_FALSE(importLogoFile(source, blocked));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("com.quorvel.Quorvel.Settings Logo import failed: ")))
+        << logged.first().toStdString();
     // An existing folder that we may not write to: refused, nothing left behind.
     const QString locked = dir.filePath(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkpath(locked));
