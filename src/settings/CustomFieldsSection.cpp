@@ -2,6 +2,7 @@
 
 #include "core/SettingsManager.h"
 #include "core/SymbolIcon.h"
+#include "settings/DecorPageParts.h"
 #include "settings/SettingsForm.h"
 #include "ui/SystemStyle.h"
 
@@ -19,10 +20,7 @@ CustomFieldsSection::CustomFieldsSection(SettingsManager &settings, SettingsForm
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(6);
     section->addWideRow(m_rowsHost);
-    auto *add = new QPushButton(SymbolIcon::icon(QStringLiteral("plus"), SystemStyle::accent()),
-                                QStringLiteral("添加字段"));
-    add->setFlat(true);
-    add->setAccessibleName(QStringLiteral("添加字段"));
+    QPushButton *add = addItemButton(QStringLiteral("添加字段"));
     section->addWideRow(add);
     section->setFooter(QStringLiteral("模板与水印文本中以 {{名称}} 引用；与内置的 日期 / 时间 / 用户名 / 设备名称 一起解析。"));
     connect(add, &QPushButton::clicked, this, &CustomFieldsSection::addField);
@@ -37,22 +35,23 @@ void CustomFieldsSection::addField()
 
 void CustomFieldsSection::setName(const QString &name, const QUuid &id)
 {
-    const auto &fields = m_settings.settings().customFields;
-    const auto it = std::find_if(fields.cbegin(), fields.cend(), [&id](const CustomField &f) { return f.id == id; });
-    if (it == fields.cend())
-        return;
-    const qsizetype index = it - fields.cbegin();
-    m_settings.update([index, &name](AppSettings &s) { s.customFields[index].name = name; });
+    setText(&CustomField::name, name, id);
 }
 
 void CustomFieldsSection::setValue(const QString &value, const QUuid &id)
 {
+    setText(&CustomField::value, value, id);
+}
+
+void CustomFieldsSection::setText(QString CustomField::*member, const QString &text, const QUuid &id)
+{
+    // Only a field that still exists is written: no write, no notification otherwise.
     const auto &fields = m_settings.settings().customFields;
     const auto it = std::find_if(fields.cbegin(), fields.cend(), [&id](const CustomField &f) { return f.id == id; });
     if (it == fields.cend())
         return;
     const qsizetype index = it - fields.cbegin();
-    m_settings.update([index, &value](AppSettings &s) { s.customFields[index].value = value; });
+    m_settings.update([index, member, &text](AppSettings &s) { s.customFields[index].*member = text; });
 }
 
 void CustomFieldsSection::removeField(const QUuid &id)

@@ -3,6 +3,8 @@
 // field (name, value, remove) and "添加字段". Names and values are stored as
 // typed; the settings manager trims them when it publishes the variables.
 // Each keystroke is one settings write.
+#include "core/AppSettings.h"
+
 #include <QList>
 #include <QObject>
 #include <QUuid>
@@ -37,6 +39,7 @@ public:
 
 private:
     void sync();
+    void setText(QString CustomField::*member, const QString &text, const QUuid &id);
 
     SettingsManager &m_settings;
     QWidget *m_rowsHost;

@@ -1,5 +1,6 @@
 #include "settings/DecorPageParts.h"
 
+#include "core/SymbolIcon.h"
 #include "ui/CheckerboardView.h"
 #include "ui/Shapes.h"
 #include "ui/SystemStyle.h"
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QSizePolicy>
 #include <algorithm>
 #include <cmath>
@@ -72,4 +74,23 @@ void RoundedCheckerboard::draw(QPainter &p, const QWidget *widget)
         CheckerboardView::paint(paint, widget->rect(), appearance);
     }
     p.drawImage(QPointF(0, 0), m_image);
+}
+
+QPushButton *addItemButton(const QString &text)
+{
+    auto *button = new QPushButton(SymbolIcon::icon(QStringLiteral("plus"), SystemStyle::accent()), text);
+    button->setFlat(true);
+    button->setAccessibleName(text);
+    return button;
+}
+
+QLabel *secondaryLabel(const QString &text, const QString &accessibleName)
+{
+    auto *label = new QLabel(text);
+    label->setAccessibleName(accessibleName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     SystemStyle::foreground(SystemStyle::Foreground::secondary, systemAppearance()));
+    label->setPalette(palette);
+    return label;
 }

@@ -10,6 +10,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QPainter;
 class QWidget;
 class ThemeSlider;
@@ -35,6 +36,11 @@ private:
     QImage m_image;
     int m_appearance = -1;
 };
+
+// A flat "plus" button that adds an item ("新建模板", "添加字段", ...).
+QPushButton *addItemButton(const QString &text);
+// A value shown in the secondary text colour.
+QLabel *secondaryLabel(const QString &text, const QString &accessibleName);
 
 // Hidden controls keep their room, so the row does not jump when they show.
 void keepRoomWhenHidden(QWidget *widget);

@@ -5,6 +5,7 @@
 #include "decor/TemplateManager.h"
 #include "settings/AutoApplyHint.h"
 #include "settings/CustomFieldsSection.h"
+#include "settings/DecorPageParts.h"
 #include "settings/SettingsForm.h"
 #include "settings/TemplateCard.h"
 #include "settings/TemplateEditorSections.h"
@@ -75,12 +76,7 @@ TemplateSettingsPage::TemplateSettingsPage(TemplateManager &manager, SettingsMan
     m_autoApply = makeSwitch(QStringLiteral("自动套用默认模板"), m_settings.settings().template_.autoApply);
     m_autoApplyLabel = new SettingLabel(QStringLiteral("自动套用默认模板"), QString());
     automatic->addRow(m_autoApplyLabel, m_autoApply);
-    m_defaultLabel = new QLabel;
-    m_defaultLabel->setAccessibleName(QStringLiteral("默认模板"));
-    QPalette palette = m_defaultLabel->palette();
-    palette.setColor(QPalette::WindowText,
-                     SystemStyle::foreground(SystemStyle::Foreground::secondary, systemAppearance()));
-    m_defaultLabel->setPalette(palette);
+    m_defaultLabel = secondaryLabel(QString(), QStringLiteral("默认模板"));
     automatic->addRow(new QLabel(QStringLiteral("默认模板")), m_defaultLabel);
     connect(m_autoApply, &QCheckBox::toggled, this, [this](bool on) {
         AppSettings changed = m_settings.settings();
@@ -92,10 +88,7 @@ TemplateSettingsPage::TemplateSettingsPage(TemplateManager &manager, SettingsMan
     m_mainGridHost = new QWidget;
     m_mainGrid = makeGrid(m_mainGridHost);
     gallery->addWideRow(m_mainGridHost);
-    auto *create = new QPushButton(SymbolIcon::icon(QStringLiteral("plus"), SystemStyle::accent()),
-                                   QStringLiteral("新建模板"));
-    create->setFlat(true);
-    create->setAccessibleName(QStringLiteral("新建模板"));
+    QPushButton *create = addItemButton(QStringLiteral("新建模板"));
     gallery->addWideRow(create);
     gallery->setFooter(QStringLiteral("点击卡片进入编辑；悬停卡片可设为默认。"));
     connect(create, &QPushButton::clicked, this, &TemplateSettingsPage::createTemplate);

@@ -35,16 +35,6 @@ QString editorTitle(const WatermarkModel &watermark)
     return QStringLiteral("编辑「") + displayName(watermark) + QStringLiteral("」");
 }
 
-QLabel *secondaryLabel(const QString &text)
-{
-    auto *label = new QLabel(text);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText,
-                     SystemStyle::foreground(SystemStyle::Foreground::secondary, systemAppearance()));
-    label->setPalette(palette);
-    return label;
-}
-
 void setTextIfDifferent(QLineEdit *field, const QString &text)
 {
     // Setting the same text would move the cursor of the field being typed in.
@@ -64,8 +54,7 @@ WatermarkSettingsPage::WatermarkSettingsPage(WatermarkManager &manager, Settings
     m_autoApply = makeSwitch(QStringLiteral("截图后自动添加"), m_settings.settings().watermark.autoApply);
     m_autoApplyLabel = new SettingLabel(QStringLiteral("截图后自动添加"), QString());
     automatic->addRow(m_autoApplyLabel, m_autoApply);
-    m_defaultLabel = secondaryLabel(QString());
-    m_defaultLabel->setAccessibleName(QStringLiteral("默认水印"));
+    m_defaultLabel = secondaryLabel(QString(), QStringLiteral("默认水印"));
     automatic->addRow(new QLabel(QStringLiteral("默认水印")), m_defaultLabel);
     connect(m_autoApply, &QCheckBox::toggled, this, [this](bool on) {
         AppSettings changed = m_settings.settings();
@@ -79,10 +68,7 @@ WatermarkSettingsPage::WatermarkSettingsPage(WatermarkManager &manager, Settings
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(4);
     library->addWideRow(m_rowsHost);
-    auto *create = new QPushButton(SymbolIcon::icon(QStringLiteral("plus"), SystemStyle::accent()),
-                                   QStringLiteral("新建水印"));
-    create->setFlat(true);
-    create->setAccessibleName(QStringLiteral("新建水印"));
+    QPushButton *create = addItemButton(QStringLiteral("新建水印"));
     library->addWideRow(create);
     library->setFooter(QStringLiteral("悬停列表行可设为默认或删除；默认水印用于自动添加。"));
     connect(create, &QPushButton::clicked, this, &WatermarkSettingsPage::createWatermark);

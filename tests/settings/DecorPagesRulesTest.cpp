@@ -89,8 +89,9 @@ TEST(FlowLayout, SizesAndPlaces)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(flowLayoutSize(c.children, c.width, 6), c.size) << c.what;
-        if (c.width)
+        if (c.width) {
             EXPECT_EQ(flowLayoutPositions(c.children, QRectF(QPointF(0, 0), c.size), 6), c.positions) << c.what;
+        }
     }
     // Placing starts at the bounds' corner.
     EXPECT_EQ(flowLayoutPositions(sizes({{50, 20}, {50, 20}}), QRectF(10, 5, 60, 50), 6),
