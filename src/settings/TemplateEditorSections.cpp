@@ -239,6 +239,13 @@ TemplateEditorSections::TemplateEditorSections(TemplateManager &manager, Setting
     chipPolicy.setHeightForWidth(true);
     m_chipHost->setSizePolicy(chipPolicy);
     m_chipLayout = new FlowLayout(6, m_chipHost);
+    // A chip that is on must read as on: the accent fill, as toggles elsewhere in the app.
+    const QColor accent = SystemStyle::accent();
+    const QColor hairline = SystemStyle::separator(systemAppearance());
+    m_chipHost->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 2px 8px; background: transparent; }"
+                       "QPushButton:checked { background: %2; border-color: %2; color: white; }")
+            .arg(hairline.name(QColor::HexArgb), accent.name()));
     controls->addRow(new SettingLabel(QStringLiteral("动态字段"), QStringLiteral("页脚显示已启用的字段")), m_chipHost);
 
     m_duplicate = new QPushButton(QStringLiteral("复制"));
