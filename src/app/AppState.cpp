@@ -29,7 +29,10 @@
 #include "recording/RecordingFiles.h"
 #include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
+#include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
+#include "settings/TemplateSettingsPage.h"
+#include "settings/WatermarkSettingsPage.h"
 #include "settings/SettingsWindowController.h"
 #include "tools/ColorPicker.h"
 #include "tools/PinPanel.h"
@@ -419,6 +422,8 @@ QWidget *AppState::makeSettingsContent()
 {
     // Pages of the libraries below the settings window register here
     // (SettingsPageFactory::registerPage), before the root view is built.
+    SettingsPageFactory::registerPage(SettingsSection::templates, [this](const SettingsContext &) { return new TemplateSettingsPage(*m_templateManager, *m_settings); });
+    SettingsPageFactory::registerPage(SettingsSection::watermarks, [this](const SettingsContext &) { return new WatermarkSettingsPage(*m_watermarkManager, *m_settings); });
     auto *root = new SettingsRootView(makeSettingsContext(), SettingsSection::general);
     // The window takes over a requested section when it appears and whenever
     // a new one is requested, and clears the request.
