@@ -557,8 +557,11 @@ QCoro::Task<void> ScreenshotManager::saveAs(QImage image, HistoryKind kind)
         format = *typed;
     else if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + fileExtension(format);
+    // Counted like every other save: the app must not end while it is written.
+    ++m_pendingSaves;
     QFuture<Expected<QString, QString>> job = QtConcurrent::run(&ScreenshotManager::writeImage, image, format, path, false);
     const Expected<QString, QString> saved = co_await job;
+    --m_pendingSaves;
     if (saved) {
         if (recordHistory)
             recordHistory(saved.value(), image, kind);

@@ -163,8 +163,15 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         if (i != keyIndex)
             m_windows[i]->orderFront();
     }
-    if (!m_windows[keyIndex]->makeKeyAndOrderFront() && X11Windows::available())
-        qCWarning(lcCapture) << "Keyboard grab for the selection overlay failed";
+    if (!m_windows[keyIndex]->makeKeyAndOrderFront() && X11Windows::available()) {
+        // Another program holds the keyboard: without it Esc cannot reach us
+        // and the user would be stuck under a full-screen window. End here.
+        qCWarning(lcCapture) << "Keyboard grab for the selection overlay failed: session cancelled";
+        toast(QStringLiteral("无法取得键盘 · 截图已取消，请关闭占用键盘的程序后重试"),
+              QStringLiteral("exclamationmark.triangle.fill"));
+        complete(SelectionOutcome::cancelled());
+        return;
+    }
     installMonitors();
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
 }
