@@ -322,8 +322,14 @@ QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenA
     QImage current = std::move(image);
     while (screen) {
         const std::optional<EditorCanvas> canvas = letterboxImage(current, screen);
-        if (!canvas)
+        if (!canvas) {
+            // A picture too large for the editor is refused aloud, not dropped.
+            if (const std::optional<QString> why = letterboxRefusal(current, screen)) {
+                qCWarning(lcCapture, "Editor refused the image: %s", qUtf8Printable(*why));
+                showError(*why);
+            }
             co_return;
+        }
         CaptureOptions options;
         options.contexts = {ScreenContext{screen, canvas->canvas}};
         options.presetSelection = canvas->imageRect;
@@ -377,6 +383,8 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
         co_return;
     const std::optional<EditorCanvas> canvas = letterboxImage(image, screen);
     if (!canvas) {
+        if (const std::optional<QString> why = letterboxRefusal(image, screen))
+            showError(*why);
         fputs("DELAY8: letterbox failed\n", stderr);
         co_return;
     }

@@ -2,6 +2,8 @@
 #include "capture/EditorCanvas.h"
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,27 @@ TEST(EditorCanvas, NoRoomOrNoImageGivesNoCanvas)
     EXPECT_FALSE(letterboxImage(pattern(10, 10), QSizeF(96, 600), 1.0, false).has_value());
     EXPECT_FALSE(letterboxImage(QImage(), QSizeF(800, 600), 1.0, false).has_value());
     EXPECT_FALSE(letterboxImage(pattern(10, 10), static_cast<QScreen *>(nullptr)).has_value());
+}
+
+TEST(EditorCanvas, ACanvasTooLargeForMemoryIsRefusedWithAReason)
+{
+    // A long scroll capture on a 1080p screen: every pixel kept would need a
+    // canvas of about 1.4 GB.
+    const QSize tall(1440, 12000);
+    const auto size = letterboxCanvasSize(tall, QSizeF(1920, 1080), 1.0);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_GT(qint64(size->width()) * size->height(), editorcanvas::maxCanvasPixels);
+    QImage image(tall, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    EXPECT_FALSE(letterboxImage(image, QSizeF(1920, 1080), 1.0, false).has_value());
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto why = letterboxRefusal(image, screen);
+    ASSERT_TRUE(why.has_value());
+    EXPECT_TRUE(why->contains(QStringLiteral("1440 × 12000"))) << why->toStdString();
+    // What fits is not refused.
+    EXPECT_FALSE(letterboxRefusal(pattern(400, 300), screen).has_value());
 }
 
 TEST(EditorCanvas, QuarterTurnClockwise)
