@@ -81,7 +81,7 @@ TEST_F(X11HotkeyTest, PressReachesTheHandlerWithAndWithoutLockKeys)
 {
     int presses = 0;
     ASSERT_TRUE(manager->registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++presses; }));
-    EXPECT_TRUE(g_log.contains(QStringLiteral("Registered ⌘⌃A → capture")));
+    EXPECT_TRUE(g_log.contains(QStringLiteral("Registered Ctrl+Super+A → capture")));
 
     xdotool({"key", "ctrl+super+a"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
