@@ -7,6 +7,8 @@
 #include "editor/SelectionOverlayController.h"
 #include "editor/SelectionOverlayView.h"
 #include "editor/AnnotationTextEditor.h"
+#include "editor/AnnotationToolbarGroup.h"
+#include "editor/toolbar/PrimaryToolStrip.h"
 
 #include "support/TestSupport.h"
 
@@ -598,4 +600,42 @@ TEST_F(OverlayControllerTest, TypingKeysGoThroughTheFilterInTheirOrder)
     QTest::keyClick(window(0), Qt::Key_Escape);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, SelectionOutcome::Kind::cancelled);
+}
+
+// --- Where the tool strip sits -------------------------------------------------
+
+TEST_F(OverlayControllerTest, TheToolStripKeepsItsDistancesToTheSelectionAndTheEdges)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    auto *group = view(0)->findChild<AnnotationToolbarGroup *>();
+    ASSERT_NE(group, nullptr);
+    auto stripRect = [&] {
+        QWidget *strip = group->toolStrip();
+        return QRect(strip->mapTo(view(0), QPoint(0, 0)), strip->size());
+    };
+
+    // Room below: the strip's top edge 20 points under the selection.
+    model->setSelectionRect(QRectF(200, 100, 300, 150));
+    EXPECT_NEAR(stripRect().top(), 250 + 20, 1);
+    EXPECT_NEAR(stripRect().center().x(), 350, 1);
+
+    // No room below: its bottom edge 20 points over the selection.
+    model->setSelectionRect(QRectF(200, 400, 300, 180));
+    EXPECT_NEAR(stripRect().bottom() + 1, 400 - 20, 1);
+
+    // Pushed against the display's right edge: 8 points from it.
+    model->setSelectionRect(QRectF(700, 100, 90, 90));
+    EXPECT_NEAR(stripRect().right() + 1, 800 - 8, 1);
+
+    // A selection covering the display: 8 points under the top edge.
+    model->setSelectionRect(QRectF(0, 0, 800, 600));
+    EXPECT_NEAR(stripRect().top(), 8, 1);
+
+    // Clicks are kept from the selection over the bars themselves.
+    model->setSelectionRect(QRectF(200, 100, 300, 150));
+    const auto frame = view(0)->toolbarFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->top(), 270, 1);
 }
