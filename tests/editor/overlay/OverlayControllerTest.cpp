@@ -639,3 +639,31 @@ TEST_F(OverlayControllerTest, TheToolStripKeepsItsDistancesToTheSelectionAndTheE
     ASSERT_TRUE(frame);
     EXPECT_NEAR(frame->top(), 270, 1);
 }
+
+TEST_F(OverlayControllerTest, PickersAreExclusiveThroughTheRealStrip)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    model->setSelectionRect(QRectF(200, 100, 300, 150));
+    auto *group = view(0)->findChild<AnnotationToolbarGroup *>();
+    ASSERT_NE(group, nullptr);
+    PrimaryToolStrip *strip = group->toolStrip();
+    auto click = [&](const char *icon) {
+        QWidget *button = strip->buttonWithIcon(QString::fromLatin1(icon));
+        ASSERT_NE(button, nullptr) << icon;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click("rectangle.split.2x1");
+    EXPECT_TRUE(model->isTemplatePickerVisible());
+    EXPECT_FALSE(model->isWatermarkPickerVisible());
+    click("drop");
+    EXPECT_TRUE(model->isWatermarkPickerVisible());
+    EXPECT_FALSE(model->isTemplatePickerVisible());
+    click("rectangle.split.2x1");
+    EXPECT_TRUE(model->isTemplatePickerVisible());
+    EXPECT_FALSE(model->isWatermarkPickerVisible());
+    click("rectangle.split.2x1");
+    EXPECT_FALSE(model->isTemplatePickerVisible());
+    EXPECT_FALSE(outcome);
+}

@@ -128,15 +128,9 @@ TEST_F(OverlayX11Test, CtrlCCopiesTheSelection)
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
     ASSERT_TRUE(waitForOutcome());
     ASSERT_EQ(outcome->kind, SelectionOutcome::Kind::copy);
-    // What the capture flow does with a copy outcome; the clipboard holds the pixels.
-    QGuiApplication::clipboard()->setImage(outcome->image);
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                 QStringLiteral("image/png"), QStringLiteral("-o")});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
-    const QImage pasted = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
-    EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32),
+    // The outcome carries the selected pixels; the capture flow's copy path
+    // (the clipboard itself) is tested end to end in AreaCapture.CtrlCPuts...
+    EXPECT_EQ(outcome->image.convertToFormat(QImage::Format_RGB32),
               frozen.copy(100, 100, 100, 50).convertToFormat(QImage::Format_RGB32));
 }
 
