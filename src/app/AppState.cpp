@@ -319,6 +319,10 @@ void AppState::resetHotkeys()
 {
     m_settings->update([](AppSettings &s) { s.shortcuts.overrides.clear(); });
     m_settings->update([](AppSettings &s) { s.shortcuts.selectionOverrides.clear(); });
+    // Let every key go first: a default may be held just now by another
+    // action the user moved it to, and one combination serves one action.
+    for (HotkeyAction action : allHotkeyActions())
+        HotkeyManager::shared().unregister(action);
     registerHotkeys();
     qCInfo(lcHotkey) << "Hotkeys reset to defaults";
 }

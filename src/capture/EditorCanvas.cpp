@@ -108,7 +108,15 @@ std::optional<EditorCanvas> letterboxImage(const QImage &image, const QSizeF &sc
                     QRect(0, 0, image.width(), image.height()));
     }
     canvas.setDevicePixelRatio(k);
-    return EditorCanvas{canvas, QRectF(x, y, width, height)};
+    // The rectangle handed on as the preset selection is where the pixels
+    // really are: the whole-point size above, rounded down, and the rounded
+    // pixel position would cut a row or a column off the output (or add one
+    // of background) when the user finishes without touching the selection.
+    // It is measured at the density the overlay crops with, the canvas's
+    // pixel width over the screen's width in points.
+    const qreal cropDensity = qreal(canvasW) / W;
+    return EditorCanvas{canvas, QRectF(px / cropDensity, pyFromTop / cropDensity, image.width() / cropDensity,
+                                       image.height() / cropDensity)};
 }
 
 std::optional<EditorCanvas> letterboxImage(const QImage &image, QScreen *screen)

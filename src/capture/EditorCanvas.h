@@ -15,7 +15,7 @@ class QScreen;
 
 struct EditorCanvas {
     QImage canvas;     // the whole display's picture
-    QRectF imageRect;  // the image on it, in screen points from the top-left
+    QRectF imageRect;  // the image's own pixels on it, in screen points from the top-left
 };
 
 namespace editorcanvas {
