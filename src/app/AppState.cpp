@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -121,6 +122,12 @@ void AppState::bootstrap()
     };
 
     startDeveloperHarness();
+
+    // Once the launch has settled: get the overlay's fonts and windows ready
+    // so the first hot key paints as fast as the later ones.
+    QTimer::singleShot(1500, this, [this] {
+        m_screenshotManager->selectionController().prewarm(QGuiApplication::screens());
+    });
 
     qCInfo(lcApp) << "AppState bootstrap complete";
 }

@@ -10,6 +10,7 @@
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
 #include "devtools/DeveloperHarness.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 
@@ -44,6 +45,7 @@ void limitOpenMPThreads(char **argv)
 int main(int argc, char **argv)
 {
     limitOpenMPThreads(argv);
+    MemoryRelease::configureAllocator();
 
     // Qt gets only the program name: every other argument is ours (links and
     // files opened with the app), and must never be read as a Qt option such

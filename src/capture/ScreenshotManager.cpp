@@ -8,6 +8,7 @@
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
 #include "platform/X11ScreenGrabber.h"
+#include "platform/MemoryRelease.h"
 #include "platform/XdgPaths.h"
 
 #include "capture/DelayedCaptureCountdown.h"
@@ -535,6 +536,8 @@ QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, History
     if (playSound && beep)
         beep();
     --m_pendingSaves;
+    // The encoder's buffers were a picture's worth of memory or more.
+    MemoryRelease::releaseFreedMemory();
     emit saveFinished(saved ? saved.value() : saved.error(), saved.hasValue());
 }
 
