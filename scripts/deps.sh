@@ -11,12 +11,26 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   tesseract-ocr-jpn tesseract-ocr-kor
   libsecret-1-dev libssl-dev zlib1g-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libpulse-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
-  x11-xserver-utils dbus gnome-keyring)
+  x11-xserver-utils dbus gnome-keyring
+  ffmpeg pulseaudio pulseaudio-utils)
+
+# libFuzzer targets: clang with its sanitizer runtimes.
+FUZZ_PKGS=(clang-14 libclang-rt-14-dev)
+# cpack's Debian generator reads library dependencies with dpkg-shlibdeps.
+PACKAGING_PKGS=(dpkg-dev file)
 
 want=("${BUILD_PKGS[@]}")
-[ "${1:-}" = "--with-tests" ] && want+=("${TEST_PKGS[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --with-tests) want+=("${TEST_PKGS[@]}") ;;
+    --with-packaging) want+=("${PACKAGING_PKGS[@]}") ;;
+    --with-fuzzing) want+=("${FUZZ_PKGS[@]}") ;;
+    *) echo "deps.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

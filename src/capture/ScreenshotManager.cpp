@@ -2,8 +2,10 @@
 
 #include "capture/ScreenCapturePermission.h"
 #include "core/AppSettings.h"
+#include "core/HarnessText.h"
 #include "core/Log.h"
 #include "core/SettingsManager.h"
+#include "core/StderrLine.h"
 #include "core/ToastPresenter.h"
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
@@ -204,6 +206,8 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
                                    RegionFrameCallback onFrame) {
         return m_engine->makeRegionStream(rect, displayId, context, std::move(onFrame));
     };
+    // A scrolling capture streams the display its selection lies on.
+    c.displayIdForScreen = [](QScreen *screen) { return screenDisplayID(screen); };
     c.selectionKeyResolver = [this](HotkeyAction action) { return m_settings.selectionKey(action); };
     c.templates = quickTemplates ? quickTemplates() : QList<TemplateModel>{};
     c.watermarks = quickWatermarks ? quickWatermarks() : QList<WatermarkModel>{};
@@ -386,12 +390,15 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
     if (!canvas) {
         if (const std::optional<QString> why = letterboxRefusal(image, screen))
             showError(*why);
-        fputs("DELAY8: letterbox failed\n", stderr);
+        writeStderrLine(QStringLiteral("letterbox failed"), QStringLiteral("DELAY8: "));
         co_return;
     }
     const QRectF r = canvas->imageRect;
-    fprintf(stderr, "DELAY8: canvas %dx%d rect=(%g, %g, %g, %g)\n", canvas->canvas.width(), canvas->canvas.height(),
-            r.x(), r.y(), r.width(), r.height());
+    writeStderrLine(QStringLiteral("canvas %1x%2 rect=%3")
+                        .arg(canvas->canvas.width())
+                        .arg(canvas->canvas.height())
+                        .arg(harnessRect(r)),
+                    QStringLiteral("DELAY8: "));
     CaptureOptions options;
     options.contexts = {ScreenContext{screen, canvas->canvas}};
     options.presetSelection = r;
