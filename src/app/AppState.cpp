@@ -37,6 +37,7 @@
 #include "tools/ColorPicker.h"
 #include "tools/PinPanel.h"
 #include "tools/PinWindowManager.h"
+#include "ui/ChromeBackground.h"
 #include "tools/RulerController.h"
 
 #include <BuildConfig.h>
@@ -53,6 +54,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -152,6 +154,10 @@ void AppState::onRecordingStateChange(bool recording)
 
 void AppState::bootstrap()
 {
+    // Toasts wear the same floating-panel shadow as the app's other panels.
+    ToastPresenter::shared().paintShadow = [](QPainter &p, const QRectF &shape, double radius) {
+        paintChromeShadow(p, shape, radius, Theme::panelChrome, Appearance::dark);
+    };
     registerHotkeys();
     installScreenshotHooks();
 
@@ -176,6 +182,12 @@ void AppState::bootstrap()
     removeStaleRecordingTempFolders();
 
     startDeveloperHarness();
+
+    // Once the launch has settled: get the overlay's fonts and windows ready
+    // so the first hot key paints as fast as the later ones.
+    QTimer::singleShot(1500, this, [this] {
+        m_screenshotManager->selectionController().prewarm(QGuiApplication::screens());
+    });
 
     qCInfo(lcApp) << "AppState bootstrap complete";
 }
@@ -370,6 +382,10 @@ void AppState::resetHotkeys()
 {
     m_settings->update([](AppSettings &s) { s.shortcuts.overrides.clear(); });
     m_settings->update([](AppSettings &s) { s.shortcuts.selectionOverrides.clear(); });
+    // Let every key go first: a default may be held just now by another
+    // action the user moved it to, and one combination serves one action.
+    for (HotkeyAction action : allHotkeyActions())
+        HotkeyManager::shared().unregister(action);
     registerHotkeys();
     qCInfo(lcHotkey) << "Hotkeys reset to defaults";
 }
