@@ -17,6 +17,7 @@
 #include "decor/TemplateManager.h"
 #include "decor/WatermarkManager.h"
 #include "devtools/DeveloperHarness.h"
+#include "devtools/OcrSelfTests.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/AIService.h"
@@ -235,6 +236,10 @@ void AppState::startDeveloperHarness()
         if (!value)
             continue;
         const QString name = QLatin1String(row.variable);
+        if (name == QLatin1String("QUORVEL_OCRFOCUS_TEST")) {
+            QTimer::singleShot(0, this, [] { ocrFocusSelfTest(AIResultWindowManager::shared()); });
+            continue;
+        }
         QTimer::singleShot(row.delayed ? 600 : 0, this, [weak, name, value] {
             if (weak)
                 DeveloperHarness::start(name, *value);
@@ -245,7 +250,21 @@ void AppState::startDeveloperHarness()
                                        QStringLiteral("4"), QStringLiteral("5"),  QStringLiteral("6"),
                                        QStringLiteral("7"), QStringLiteral("8"),  QStringLiteral("9"),
                                        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
-        if (known.contains(*pin))
+        auto startCapture = [weak] {
+            if (weak)
+                weak->perform(HotkeyAction::capture);
+        };
+        if (*pin == QLatin1String("5") || *pin == QLatin1String("6"))
+            QTimer::singleShot(0, this, [weak, startCapture, value = *pin] {
+                if (!weak)
+                    return;
+                auto &overlay = weak->screenshotManager().selectionController();
+                if (value == QLatin1String("5"))
+                    aiProcessSelfTest(AIResultWindowManager::shared(), startCapture, overlay);
+                else
+                    ocrSelfTest(AIResultWindowManager::shared(), startCapture, overlay);
+            });
+        else if (known.contains(*pin))
             QTimer::singleShot(0, this, [weak, value = *pin] {
                 if (weak)
                     DeveloperHarness::start(QStringLiteral("QUORVEL_PIN_TEST"), value);
