@@ -167,6 +167,12 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !(panel = visiblePanel(app.process.processId())).isEmpty(); }, 10000));
     const QRect frame = geometryOf(panel);
     ASSERT_GT(frame.width(), 300);
+    // On every virtual desktop (openbox answers the sticky request with the
+    // "all desktops" number).
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), panel, QStringLiteral("_NET_WM_DESKTOP")})
+            .contains(QStringLiteral("= 4294967295"));
+    }, 5000));
 
     // Inside (on the card's header): the panel stays.
     const QPoint inside = frame.topLeft() + QPoint(frame.width() / 2, 30);
