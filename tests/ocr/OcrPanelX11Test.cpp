@@ -1,5 +1,5 @@
 // The built app on the test desktop: an area selected over known text and
-// recognised from the overlay opens the result panel with the text, puts it
+// recognised with the overlay strip's OCR button opens the result panel with the text, puts it
 // on the clipboard, and the panel closes on a click outside it but not on one
 // inside; the text-recognition self-tests print their lines and pass.
 #include "support/TestSupport.h"
@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -133,7 +134,17 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
-    App app;
+    // The accessibility bus, before the app starts, so its controls are on it.
+    QProcess a11yBus;
+    a11yBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
+    ASSERT_TRUE(a11yBus.waitForStarted());
+    auto stopBus = qScopeGuard([&] {
+        a11yBus.terminate();
+        if (!a11yBus.waitForFinished(3000))
+            a11yBus.kill();
+    });
+    QThread::msleep(500);
+    App app({{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")}});
     ASSERT_TRUE(app.waitForLog(QStringLiteral("bootstrap complete"))) << app.log().toStdString();
     run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("/dev/null")});
 
@@ -151,9 +162,17 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
              QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("370"),
              QStringLiteral("mousemove"), QStringLiteral("725"), QStringLiteral("445"), QStringLiteral("mouseup"),
              QStringLiteral("1")});
-    QThread::msleep(300);
-    // The overlay's recognition key: the same action as the strip's OCR button.
-    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    // The strip's OCR button, found through the accessibility bus by its tooltip.
+    QString centre;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        centre = run(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(OCR_TEST_DIR "/atspi_button_center.py"),
+                      QStringLiteral("OCR 识别（翻译 / 复制）")});
+        return !centre.isEmpty();
+    }, 15000)) << app.log().toStdString();
+    const QStringList xy = centre.split(QLatin1Char(' '));
+    ASSERT_EQ(xy.size(), 2);
+    xdotool({QStringLiteral("mousemove"), xy[0], xy[1], QStringLiteral("click"), QStringLiteral("1")});
 
     ASSERT_TRUE(app.waitForLog(QStringLiteral("AI result panel presented"))) << app.log().toStdString();
     QString clip;
