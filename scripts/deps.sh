@@ -15,8 +15,20 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
   x11-xserver-utils dbus gnome-keyring at-spi2-core python3-pyatspi)
 
+# libFuzzer targets: clang with its sanitizer runtimes.
+FUZZ_PKGS=(clang-14 libclang-rt-14-dev)
+# cpack's Debian generator reads library dependencies with dpkg-shlibdeps.
+PACKAGING_PKGS=(dpkg-dev file)
+
 want=("${BUILD_PKGS[@]}")
-[ "${1:-}" = "--with-tests" ] && want+=("${TEST_PKGS[@]}")
+for arg in "$@"; do
+  case "$arg" in
+    --with-tests) want+=("${TEST_PKGS[@]}") ;;
+    --with-packaging) want+=("${PACKAGING_PKGS[@]}") ;;
+    --with-fuzzing) want+=("${FUZZ_PKGS[@]}") ;;
+    *) echo "deps.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

@@ -30,8 +30,15 @@ double secondsSinceReferenceDate(const QDateTime &time)
     return double(time.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
 }
 
-QDateTime dateFromReferenceSeconds(double seconds)
+std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
 {
+    // Years 1 to 9999: the range every date formatter and file name of the app
+    // can show. Checked on the double before any integer conversion, so a
+    // damaged value never overflows.
+    static const double lowest = double(QDate(1, 1, 1).startOfDay(QTimeZone::utc()).toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
+    static const double highest = double(QDate(9999, 12, 31).endOfDay(QTimeZone::utc()).toMSecsSinceEpoch() - referenceEpochMs) / 1000.0;
+    if (!std::isfinite(seconds) || seconds < lowest || seconds > highest)
+        return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
 }
 
@@ -157,7 +164,10 @@ void ObjectReader::read(const QString &key, QDateTime &out, bool required)
         return;
     if (!v->isDouble() || !std::isfinite(v->toDouble()))
         return fail(key, QStringLiteral("expected a number of seconds"));
-    out = dateFromReferenceSeconds(v->toDouble());
+    const auto date = dateFromReferenceSeconds(v->toDouble());
+    if (!date)
+        return fail(key, QStringLiteral("date out of range"));
+    out = *date;
 }
 
 void ObjectReader::optional(const QString &key, std::optional<QUuid> &out)

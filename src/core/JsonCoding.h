@@ -26,7 +26,8 @@ std::optional<QUuid> uuidFromString(const QString &text);
 // Points in time are stored as seconds since 2001-01-01 00:00:00 UTC, with a
 // fractional part.
 double secondsSinceReferenceDate(const QDateTime &time);
-QDateTime dateFromReferenceSeconds(double seconds);
+// None for a non-finite value or one outside the years 1 to 9999.
+std::optional<QDateTime> dateFromReferenceSeconds(double seconds);
 
 // A JSON number that is a whole number within [min, max].
 std::optional<qint64> integerValue(const QJsonValue &value, qint64 min, qint64 max);

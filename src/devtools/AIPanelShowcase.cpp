@@ -139,14 +139,18 @@ void AIPanelShowcase::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Theme::background.resolve(this));
 }
 
+QSize AIPanelShowcase::naturalSize() const
+{
+    const int width = cardWidth + 2 * pad;
+    QLayout *l = layout();
+    l->activate();
+    return {width, l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height()};
+}
+
 QImage renderAIPanelShowcase(bool isEN)
 {
     AIPanelShowcase showcase(isEN);
-    const int width = AIPanelShowcase::cardWidth + 2 * pad;
-    QLayout *l = showcase.layout();
-    l->activate();
-    const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
-    return grabWidget(showcase, QSize(width, height));
+    return grabWidget(showcase, showcase.naturalSize());
 }
 
 QList<std::pair<QString, QImage>> renderAIResultPanelStates()

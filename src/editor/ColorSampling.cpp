@@ -1,5 +1,6 @@
 #include "editor/ColorSampling.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ColorSampling {
@@ -28,6 +29,16 @@ QString hexText(QRgb c)
 QString rgbText(QRgb c)
 {
     return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+QRgb rgb8(double red, double green, double blue)
+{
+    auto channel = [](double v) {
+        if (!(v > 0)) // also NaN
+            return 0;
+        return int(std::round(std::min(v, 1.0) * 255.0));
+    };
+    return qRgb(channel(red), channel(green), channel(blue));
 }
 
 } // namespace ColorSampling

@@ -52,6 +52,11 @@ public:
     {
         g_source_destroy(m_ticker);
         g_source_unref(m_ticker);
+        // GLib finishes a step's clean-up (GTask completions, proxy signal
+        // subscriptions) in sources attached to this context; dropping it with
+        // those still queued leaks them, so let them run first.
+        for (int i = 0; i < 100 && g_main_context_pending(m_context); ++i)
+            g_main_context_iteration(m_context, FALSE);
         g_main_context_pop_thread_default(m_context);
         g_object_unref(m_cancellable);
         g_main_context_unref(m_context);

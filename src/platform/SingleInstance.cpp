@@ -118,6 +118,17 @@ QByteArray SingleInstance::encode(const QStringList &items)
     return frame + count + payload;
 }
 
+std::optional<qint64> SingleInstance::frameSize(const QByteArray &header)
+{
+    if (header.size() < 4)
+        return std::nullopt;
+    const quint32 length = qFromBigEndian<quint32>(header.constData());
+    if (length > quint32(maxMessageBytes))
+        return std::nullopt;
+    // Length, item count, payload.
+    return 4 + 4 + qint64(length);
+}
+
 std::optional<QStringList> SingleInstance::decodePayload(const QByteArray &data)
 {
     if (data.size() < 4)
@@ -235,17 +246,17 @@ void SingleInstance::onReadyRead(QLocalSocket *socket)
     if (socket->bytesAvailable() < 4)
         return;
     const QByteArray header = socket->peek(4);
-    const quint32 length = qFromBigEndian<quint32>(header.constData());
-    if (length > quint32(maxMessageBytes)) {
-        qCWarning(lcSingleInstance) << "Refused an oversized message of" << length << "bytes";
+    const auto total = frameSize(header);
+    if (!total) {
+        qCWarning(lcSingleInstance) << "Refused an oversized message of"
+                                    << qFromBigEndian<quint32>(header.constData()) << "bytes";
         socket->abort();
         return;
     }
-    const qint64 total = 4 + 4 + qint64(length);
-    if (socket->bytesAvailable() < total)
+    if (socket->bytesAvailable() < *total)
         return;
     socket->read(4);
-    const auto items = decodePayload(socket->read(4 + length));
+    const auto items = decodePayload(socket->read(*total - 4));
     if (!items) {
         qCWarning(lcSingleInstance) << "Refused a malformed message";
         socket->abort();

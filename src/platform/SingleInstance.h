@@ -48,6 +48,10 @@ public:
 
     // Frame helpers, exposed for tests.
     static QByteArray encode(const QStringList &items);
+    // The size of the whole frame that starts with `header` (its first 4 bytes:
+    // the payload length), or nothing when it announces more than a message
+    // may hold. Needs at least 4 bytes.
+    static std::optional<qint64> frameSize(const QByteArray &header);
     // Decodes one complete payload (without the length header); nothing when malformed.
     static std::optional<QStringList> decodePayload(const QByteArray &payload);
 

@@ -1,67 +1,74 @@
 #include "tools/PinWindowManager.h"
 
 #include "core/Log.h"
+#include "platform/X11ToolWindows.h"
+#include "tools/ClipboardImage.h"
+#include "tools/PinGeometry.h"
+#include "tools/PinPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
-#include <QWidget>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
-// A frameless always-on-top window showing one image. Drag to move; Esc or a
-// double click closes it.
-class PinPanel : public QWidget
-{
+// The global monitor: X11 tells us nothing about Alt or the pointer while they
+// are over other programs' windows, so poll the server 30 times a second.
+class PointerPoll : public QObject {
 public:
-    explicit PinPanel(const QImage &image)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool), m_image(image)
+    explicit PointerPoll(std::function<void()> tick)
     {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setWindowTitle(QStringLiteral("贴图"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(rect(), m_image);
-    }
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        if (e->buttons() & Qt::LeftButton)
-            move(e->globalPosition().toPoint() - m_dragOffset);
-    }
-    void mouseDoubleClickEvent(QMouseEvent *) override { close(); }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (e->key() == Qt::Key_Escape)
-            close();
+        m_timer.setInterval(33);
+        QObject::connect(&m_timer, &QTimer::timeout, this, std::move(tick));
+        m_timer.start();
     }
 
 private:
-    QImage m_image;
-    QPoint m_dragOffset;
+    QTimer m_timer;
 };
 
-QScreen *screenUnderMouse()
-{
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    return screen ? screen : QGuiApplication::primaryScreen();
-}
+// The local monitor: our own mouse moves and modifier changes, passed on
+// unchanged.
+class LocalEventMonitor : public QObject {
+public:
+    explicit LocalEventMonitor(std::function<void()> handler) : m_handler(std::move(handler))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~LocalEventMonitor() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            m_handler();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
 
 } // namespace
+
+PinWindowManager::PinWindowManager()
+{
+    beep = [] { QApplication::beep(); };
+}
 
 PinWindowManager &PinWindowManager::shared()
 {
@@ -69,51 +76,106 @@ PinWindowManager &PinWindowManager::shared()
     return *instance;
 }
 
+void PinWindowManager::pin(const QImage &image, std::optional<QRectF> frame)
+{
+    if (image.isNull())
+        return;
+    QRectF rect;
+    if (frame) {
+        rect = *frame;
+    } else {
+        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        rect = PinGeometry::centredFrame(QSizeF(image.size()), screen->devicePixelRatio(), QRectF(screen->geometry()));
+    }
+    QPointer<PinWindowManager> self(this);
+    auto *panel = new PinPanel(image, rect, [self](PinPanel *p) {
+        if (self)
+            self->panelDidClose(p);
+    });
+    m_panels.append(panel);
+    panel->orderFrontRegardless();
+    qCInfo(lcCapture, "Pinned image %ldx%ld, %ld pin(s) active", long(image.width()), long(image.height()),
+           long(m_panels.size()));
+    emit panelsChanged();
+}
+
 void PinWindowManager::pinFromClipboard()
 {
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    QImage image;
-    if (mime) {
-        if (mime->hasFormat(QStringLiteral("image/png")))
-            image.loadFromData(mime->data(QStringLiteral("image/png")), "PNG");
-        if (image.isNull() && mime->hasFormat(QStringLiteral("image/tiff")))
-            image.loadFromData(mime->data(QStringLiteral("image/tiff")), "TIFF");
-        if (image.isNull() && mime->hasImage())
-            image = qvariant_cast<QImage>(mime->imageData());
-    }
-    if (image.isNull()) {
-        QApplication::beep();
-        qCInfo(lcCapture) << "Pin from clipboard: no image available";
+    const std::optional<QImage> image = ClipboardImage::decode(QGuiApplication::clipboard()->mimeData());
+    if (!image) {
+        if (beep)
+            beep();
+        qCInfo(lcCapture, "Pin from clipboard: no image available");
         return;
     }
-    pin(image);
+    pin(*image);
 }
 
-void PinWindowManager::pin(const QImage &image, std::optional<QRect> frame)
+QString PinWindowManager::debugStatus() const
 {
-    auto *panel = new PinPanel(image);
-    if (frame) {
-        panel->setGeometry(*frame);
+    if (m_panels.isEmpty())
+        return QStringLiteral("no-panel");
+    return QStringLiteral("ignoresMouse=%1 monitors=%2")
+        .arg(m_panels.first()->ignoresMouseEvents() ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(m_optionMonitors.size());
+}
+
+void PinWindowManager::panelDidClose(PinPanel *panel)
+{
+    if (!m_panels.removeAll(panel))
+        return;
+    refreshOptionMonitors();
+    // Released once its own event (the click, the key) has finished.
+    panel->deleteLater();
+    emit panelsChanged();
+}
+
+void PinWindowManager::refreshOptionMonitors()
+{
+    const bool anyClickThrough = std::any_of(m_panels.cbegin(), m_panels.cend(),
+                                             [](const PinPanel *p) { return p->state().isClickThrough(); });
+    if (anyClickThrough && m_optionMonitors.empty())
+        installOptionMonitors();
+    else if (!anyClickThrough && !m_optionMonitors.empty())
+        removeOptionMonitors();
+}
+
+void PinWindowManager::installOptionMonitors()
+{
+    QPointer<PinWindowManager> self(this);
+    auto update = [self] {
+        if (self)
+            self->updateTemporarySolidity();
+    };
+    m_optionMonitors.push_back(std::make_unique<PointerPoll>(update));
+    m_optionMonitors.push_back(std::make_unique<LocalEventMonitor>(update));
+}
+
+void PinWindowManager::removeOptionMonitors()
+{
+    m_optionMonitors.clear();
+}
+
+void PinWindowManager::updateTemporarySolidity()
+{
+    // The state now, from the server, not from whatever event woke us.
+    QPoint position;
+    bool alt = false;
+    if (const auto pointer = X11ToolWindows::queryPointer()) {
+        position = pointer->position;
+        alt = pointer->altHeld;
     } else {
-        QScreen *screen = screenUnderMouse();
-        const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
-        QRect rect(QPoint(), (QSizeF(image.size()) / scale).toSize());
-        if (screen)
-            rect.moveCenter(screen->geometry().center());
-        panel->setGeometry(rect);
+        position = QCursor::pos();
+        alt = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     }
-    m_panels.removeAll(nullptr);
-    m_panels.append(panel);
-    panel->show();
-    panel->raise();
-    qCInfo(lcCapture) << "Pinned image" << image.size() << "at" << panel->geometry();
-}
-
-QList<QWidget *> PinWindowManager::panels() const
-{
-    QList<QWidget *> open;
-    for (const auto &p : m_panels)
-        if (p)
-            open << p;
-    return open;
+    const QList<PinPanel *> panels = m_panels;
+    for (PinPanel *panel : panels) {
+        if (!panel->state().isClickThrough())
+            continue;
+        panel->setTemporarilySolid(alt && panel->frameGeometry().contains(position));
+    }
 }

@@ -1,79 +1,17 @@
 #include "tools/RulerController.h"
 
 #include "core/Log.h"
+#include "core/ToastPresenter.h"
+#include "editor/KeyableOverlayWindow.h"
+#include "platform/X11ToolWindows.h"
+#include "tools/PinKeys.h"
+#include "tools/RulerModel.h"
+#include "tools/RulerOverlayView.h"
+#include "ui/Appearance.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QtMath>
-
-namespace {
-
-class RulerOverlay : public QWidget
-{
-public:
-    RulerOverlay(const QImage &image, QScreen *screen)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                               | Qt::X11BypassWindowManagerHint),
-          m_image(image)
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        setWindowTitle(QStringLiteral("屏幕测距"));
-        setCursor(Qt::CrossCursor);
-        setMouseTracking(true);
-        setGeometry(screen->geometry());
-        m_scale = screen->geometry().width() > 0 ? double(image.width()) / screen->geometry().width() : 1.0;
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.drawImage(rect(), m_image);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_start == m_end)
-            return;
-        p.setPen(QPen(QColor(0xFF, 0x3B, 0x30), 2));
-        p.drawLine(m_start, m_end);
-        const QPointF d = QPointF(m_end - m_start) * m_scale;
-        const double length = std::hypot(d.x(), d.y());
-        const double angle = qRadiansToDegrees(std::atan2(-d.y(), d.x()));
-        const QString label = QStringLiteral("%1 px  %2°").arg(qRound(length)).arg(angle, 0, 'f', 1);
-        const QRect box = p.fontMetrics().boundingRect(label).adjusted(-6, -3, 6, 3).translated(m_end + QPoint(12, 24));
-        p.fillRect(box, QColor(0, 0, 0, 200));
-        p.setPen(Qt::white);
-        p.drawText(box, Qt::AlignCenter, label);
-    }
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::RightButton) {
-            close();
-            return;
-        }
-        m_start = m_end = e->position().toPoint();
-        update();
-    }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        if (e->buttons() & Qt::LeftButton) {
-            m_end = e->position().toPoint();
-            update();
-        }
-    }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (e->key() == Qt::Key_Escape)
-            close();
-    }
-
-private:
-    QImage m_image;
-    double m_scale = 1.0;
-    QPoint m_start, m_end;
-};
-
-} // namespace
 
 RulerController &RulerController::shared()
 {
@@ -81,17 +19,87 @@ RulerController &RulerController::shared()
     return *instance;
 }
 
+RulerOverlayView *RulerController::view() const
+{
+    return m_window ? qobject_cast<RulerOverlayView *>(m_window->contentView()) : nullptr;
+}
+
 void RulerController::present(const QImage &image, QScreen *screen)
 {
-    if (!screen || image.isNull())
-        return;
     if (m_window)
-        m_window->close();
-    auto *overlay = new RulerOverlay(image, screen);
-    m_window = overlay;
-    overlay->show();
-    overlay->raise();
-    overlay->activateWindow();
-    overlay->grabKeyboard();
-    qCInfo(lcCapture) << "Ruler presented on" << screen->name();
+        return;
+    if (!screen)
+        return;
+    m_model = RulerModel::make(image, screen);
+    if (!m_model)
+        return;
+    auto *window = new KeyableOverlayWindow(screen->geometry());
+    window->setWindowTitle(QStringLiteral("屏幕测距"));
+    setForcedAppearance(window, Appearance::dark);
+    auto *view = new RulerOverlayView(m_model.get());
+    window->setContentView(view);
+    window->setCursor(Qt::CrossCursor);
+    m_window = window;
+    window->makeKeyAndOrderFront();
+
+    QPointer<RulerController> self(this);
+    view->keyMonitor = [self](QKeyEvent *event) { return self ? self->handleKeyDown(event) : false; };
+    m_keyMonitor = true;
+    view->rightClickMonitor = [self] {
+        if (self)
+            self->dismiss();
+    };
+    m_rightClickMonitor = true;
+    qCInfo(lcCapture) << "Ruler presented";
+}
+
+bool RulerController::handleKeyDown(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return true;
+    }
+    // Ctrl+C whatever else is held; the letter from the unshifted key.
+    const PinKeyAction action =
+        pinKeyAction(event->key(), event->modifiers(), X11ToolWindows::unshiftedKeysym(event->nativeScanCode()));
+    if (action.kind == PinKeyAction::copy) {
+        copyReading();
+        return true;
+    }
+    return false;
+}
+
+void RulerController::copyReading()
+{
+    if (!m_model)
+        return;
+    std::optional<QString> text = m_model->dragReading();
+    if (!text)
+        text = m_model->snappedReading();
+    if (!text || text->isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(*text);
+    ToastPresenter::shared().show(QStringLiteral("已复制 %1").arg(*text), QStringLiteral("checkmark.circle"));
+    dismiss();
+}
+
+void RulerController::dismiss()
+{
+    if (RulerOverlayView *v = view()) {
+        v->keyMonitor = nullptr;
+        v->rightClickMonitor = nullptr;
+    }
+    m_keyMonitor = false;
+    m_rightClickMonitor = false;
+    if (m_window) {
+        m_window->orderOut();
+        // Not now: dismiss may run inside the window's own event.
+        m_window->deleteLater();
+        m_window = nullptr;
+    }
+    // The view reads the model until it goes; hand the model over with it.
+    if (m_model) {
+        RulerModel *model = m_model.release();
+        model->deleteLater();
+    }
 }

@@ -204,6 +204,28 @@ TEST_F(History, StoredFormKeysAndReferenceDate)
     EXPECT_FALSE(HistoryEntry::fromJson(badKind).hasValue());
 }
 
+// A damaged or hand-edited capturedAt is a bad record, never an overflow or a
+// garbage date: the stored form stays readable up to the year 9999.
+TEST_F(History, CaptureDatesOutsideTheYears1To9999AreBadRecords)
+{
+    HistoryEntry e;
+    e.id = QUuid::createUuid();
+    e.filePath = QStringLiteral("/tmp/x.png");
+    e.capturedAt = QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0), Qt::UTC);
+    struct Row { double seconds; bool ok; };
+    const Row rows[] = {{0, true}, {-63113904000.0, true}, {252423993599.0, true},
+                        {252423993600.5, false}, {-63113904001.0, false}, {9.2e15, false},
+                        {9.3e15, false}, {1e300, false}, {-1e300, false}};
+    for (const Row &r : rows) {
+        QJsonObject o = e.toJson();
+        o.insert(QStringLiteral("capturedAt"), r.seconds);
+        const auto decoded = HistoryEntry::fromJson(o);
+        EXPECT_EQ(decoded.hasValue(), r.ok) << r.seconds;
+        if (decoded.hasValue())
+            EXPECT_DOUBLE_EQ(decoded->toJson().value(QStringLiteral("capturedAt")).toDouble(), r.seconds);
+    }
+}
+
 TEST_F(History, AddLeavesNoTextEmptyAndTheNextStartMarksItOnce)
 {
     const QString file = makeFile(QStringLiteral("blank.png"));

@@ -1,7 +1,7 @@
 // The built app on the test desktop: an area selected over known text and
 // recognised with the overlay strip's OCR button opens the result panel with the text, puts it
 // on the clipboard, and the panel closes on a click outside it but not on one
-// inside; the text-recognition self-tests print their lines and pass.
+// inside. (The text-recognition self-tests are run by scripts/harness-check.sh.)
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -73,12 +73,6 @@ struct App {
     bool waitForLog(const QString &text, int timeoutMs = 20000) const
     {
         return testsupport::waitUntil([&] { return log().contains(text); }, timeoutMs);
-    }
-    // Runs a self-test to its end and returns its stderr.
-    QString finish(int timeoutMs)
-    {
-        process.waitForFinished(timeoutMs);
-        return QString::fromUtf8(process.readAllStandardError());
     }
 };
 
@@ -207,35 +201,6 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
              QStringLiteral("1")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return visiblePanel(app.process.processId()).isEmpty(); }, 10000))
         << app.log().toStdString();
-}
-
-TEST(OcrPanelX11, SelfTestsPrintTheirLines)
-{
-    if (!testsupport::haveX11())
-        GTEST_SKIP() << "needs the test X server";
-    {
-        App app({{QStringLiteral("QUORVEL_OCRFOCUS_TEST"), QString()}});
-        const QString err = app.finish(60000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCRFOCUS: text=QUORVEL FOCUS TEST LINE\n focus=FocusTextView")))
-            << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCRFOCUS: cmdA handled=true selected=41/41"))) << err.toStdString();
-    }
-    {
-        App app({{QStringLiteral("QUORVEL_PIN_TEST"), QStringLiteral("6")}});
-        const QString err = app.finish(90000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCR TEST textOK=true panelVisible=true"))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCR TEST: PASS"))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCR TEST panel frame=("))) << err.toStdString();
-    }
-    {
-        App app({{QStringLiteral("QUORVEL_PIN_TEST"), QStringLiteral("5")}});
-        const QString err = app.finish(90000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("AI TEST: panel presented=true ocr="))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("AI TEST: translation result="))) << err.toStdString();
-    }
 }
 
 } // namespace

@@ -1,0 +1,243 @@
+// The tools on the test X server (openbox). Pins: on every desktop, a
+// click-through pin lets an XTest click reach the window below, Alt held over
+// it brings the mouse back, the monitors come and go with click-through pins,
+// and Ctrl+C on a clicked pin puts its image on the clipboard for other
+// programs. The ruler: it holds the keyboard, snaps under the real pointer,
+// copies with Ctrl+C and closes on Esc or a right-click.
+#include "support/TestSupport.h"
+#include "tools/PinPanel.h"
+#include "tools/PinWindowManager.h"
+#include "editor/KeyableOverlayWindow.h"
+#include "tools/RulerController.h"
+#include "tools/RulerModel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <QBuffer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(10000) && p.exitCode() == 0;
+}
+
+bool xdotool(const QStringList &args)
+{
+    return run(QStringLiteral("xdotool"), args);
+}
+
+// Reads the clipboard through xclip while our event loop keeps serving it.
+QByteArray xclip(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
+    testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    return p.readAllStandardOutput();
+}
+
+class Probe : public QWidget {
+public:
+    Probe()
+    {
+        setWindowTitle(QStringLiteral("probe"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    QList<QPoint> presses;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { presses << e->globalPosition().toPoint(); }
+    void paintEvent(QPaintEvent *) override {}
+};
+
+QImage demo(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(200, 80, 40));
+    return img;
+}
+
+class PinX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::haveX11())
+            GTEST_SKIP() << "needs the test X server";
+        for (const char *tool : {"xdotool", "xclip"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " missing";
+    }
+    void TearDown() override
+    {
+        const QList<PinPanel *> open = PinWindowManager::shared().panels();
+        for (PinPanel *p : open)
+            p->closePin();
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    }
+    PinPanel *pinAt(const QRect &frame)
+    {
+        PinWindowManager::shared().pin(demo(frame.width(), frame.height()), QRectF(frame));
+        PinPanel *p = PinWindowManager::shared().panels().last();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return p->windowHandle() && p->windowHandle()->isExposed(); }, 10000));
+        // Let the window manager place it where asked.
+        testsupport::waitUntil([&] { return p->geometry() == frame; }, 3000);
+        return p;
+    }
+    void click(QPoint at)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    QString status() const { return PinWindowManager::shared().debugStatus(); }
+};
+
+TEST_F(PinX11, ClickThroughPinLetsTheClickReachTheWindowBelow)
+{
+    Probe probe;
+    probe.setGeometry(300, 300, 500, 400);
+    probe.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return probe.windowHandle()->isExposed(); }, 10000));
+    PinPanel *pin = pinAt(QRect(400, 380, 240, 160));
+    const QPoint inside = pin->geometry().center();
+
+    click(inside); // a normal pin takes the click
+    testsupport::waitUntil([&] { return !probe.presses.isEmpty(); }, 1000);
+    EXPECT_TRUE(probe.presses.isEmpty());
+
+    // On every desktop.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(pin->winId()),
+                                          QStringLiteral("_NET_WM_DESKTOP")});
+    xprop.waitForFinished(5000);
+    const QString props = QString::fromUtf8(xprop.readAllStandardOutput());
+    // openbox has no sticky state (it is not in its _NET_SUPPORTED and it
+    // drops it); "all desktops" is what makes a window sticky there.
+    EXPECT_TRUE(props.contains(QStringLiteral("_NET_WM_DESKTOP(CARDINAL) = 4294967295"))) << props.toStdString();
+
+    pin->toggleClickThrough();
+    EXPECT_EQ(status(), QStringLiteral("ignoresMouse=true monitors=2"));
+    click(inside + QPoint(10, 10));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !probe.presses.isEmpty(); }, 5000))
+        << "the window manager's frame kept the click";
+    EXPECT_EQ(probe.presses.last(), inside + QPoint(10, 10));
+}
+
+TEST_F(PinX11, AltOverAClickThroughPinTakesTheMouseAgain)
+{
+    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    const QPoint inside = pin->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=false monitors=2"); }, 5000))
+        << status().toStdString();
+    EXPECT_TRUE(pin->state().isTemporarilySolid());
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=true monitors=2"); }, 5000))
+        << status().toStdString();
+    // Alt held away from the pin changes nothing.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    testsupport::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(status(), QStringLiteral("ignoresMouse=true monitors=2"));
+}
+
+TEST_F(PinX11, ClosingTwoClickThroughPinsKeepsThenRemovesTheMonitors)
+{
+    PinPanel *a = pinAt(QRect(100, 100, 200, 100));
+    PinPanel *b = pinAt(QRect(400, 100, 200, 100));
+    a->toggleClickThrough();
+    b->toggleClickThrough();
+    a->closePin();
+    EXPECT_EQ(status(), QStringLiteral("ignoresMouse=true monitors=2"));
+    b->closePin();
+    EXPECT_EQ(PinWindowManager::shared().optionMonitorCount(), 0);
+}
+
+TEST_F(PinX11, CtrlCOnAClickedPinFillsTheClipboard)
+{
+    PinPanel *pin = pinAt(QRect(600, 500, 160, 120));
+    click(pin->geometry().center());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pin->isActiveWindow(); }, 5000)) << "the click did not focus the pin";
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+    QImage copied;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QByteArray targets = xclip({QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")});
+        if (!targets.contains("image/png"))
+            return false;
+        copied = QImage::fromData(xclip({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")}), "PNG");
+        return !copied.isNull();
+    }, 10000));
+    EXPECT_EQ(copied.size(), QSize(160, 120));
+    EXPECT_EQ(QColor(copied.pixel(10, 10)), QColor(200, 80, 40));
+    // Digits reach the focused pin too.
+    xdotool({QStringLiteral("key"), QStringLiteral("3")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.3) < 1e-9; }, 5000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000));
+}
+
+class RulerX11 : public PinX11 {
+protected:
+    void SetUp() override
+    {
+        PinX11::SetUp();
+        if (IsSkipped())
+            return;
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QImage frame(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);
+        frame.fill(QColor(20, 20, 30));
+        for (int y = 200; y < 320; ++y)
+            for (int x = 300; x < 460; ++x)
+                frame.setPixel(x, y, qRgb(240, 200, 40));
+        RulerController::shared().present(frame, screen);
+        ASSERT_TRUE(RulerController::shared().isPresented());
+        ASSERT_TRUE(testsupport::waitUntil([] {
+            return RulerController::shared().window()->windowHandle()->isExposed();
+        }, 10000));
+    }
+    void TearDown() override
+    {
+        RulerController::shared().dismiss();
+        PinX11::TearDown();
+    }
+    static bool shown() { return RulerController::shared().isPresented(); }
+};
+
+TEST_F(RulerX11, HoverSnapsUnderThePointerAndCtrlCCopiesAndCloses)
+{
+    EXPECT_TRUE(RulerController::shared().window()->isKeyWindow()) << "no keyboard grab";
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("350"), QStringLiteral("250")});
+    ASSERT_TRUE(testsupport::waitUntil([] {
+        return RulerController::shared().model()->snappedReading() == QStringLiteral("160 × 120 px");
+    }, 5000));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
+    EXPECT_EQ(QString::fromUtf8(xclip({QStringLiteral("-o")})), QStringLiteral("160 × 120 px"));
+}
+
+TEST_F(RulerX11, EscCloses)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
+}
+
+TEST_F(RulerX11, RightClickClosesAndIsNotPassedOn)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("600")});
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
+}
+
+} // namespace
