@@ -10,10 +10,12 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   tesseract-ocr-jpn tesseract-ocr-kor
-  libsecret-1-dev libssl-dev zlib1g-dev
+  libsecret-1-dev libssl-dev zlib1g-dev libxkbcommon-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libpulse-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
-  x11-xserver-utils dbus gnome-keyring at-spi2-core python3-pyatspi xcompmgr)
+  x11-xserver-utils dbus gnome-keyring at-spi2-core python3-pyatspi xcompmgr
+  ffmpeg pulseaudio pulseaudio-utils)
 
 # libFuzzer targets: clang with its sanitizer runtimes.
 FUZZ_PKGS=(clang-14 libclang-rt-14-dev)

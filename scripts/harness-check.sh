@@ -95,7 +95,8 @@ background() {
   [ -s "$d/stdout" ] && fail "stdout not empty"
   printf 'harness-check: %-28s stopped by PID after 3s\n' "$CASE"
 }
-SETTINGS_TITLE='Quorvel 设置'
+# The settings window carries its page's title; it opens on the general page ("通用").
+SETTINGS_TITLE='通用'
 background no-variable
 grep -qxF "$SETTINGS_TITLE" <<<"$WINDOWS" && fail "the settings window opened"
 # Values outside their rows start nothing.
@@ -194,6 +195,12 @@ run pin-6 0 60 QUORVEL_PIN_TEST=6
 lines 'OCR TEST panel frame=' '\([-.0-9]+, [-.0-9]+, [.0-9]+, [.0-9]+\)'
 lines 'OCR TEST textOK=' 'true panelVisible=true'
 lines 'OCR TEST: ' 'PASS'
+
+# --- Recording -------------------------------------------------------------------
+rm -rf "$ART/record"
+run record 0 60 QUORVEL_RECORD_TEST="$ART/record"
+lines 'RECORD: ' 'gif ok frames=([5-9]|[1-9][0-9]+) bytes=[1-9][0-9]*' 'live ok bytes=[1-9][0-9]*'
+for f in synthetic.mp4 out.gif live.mp4; do [ -s "$ART/record/$f" ] || fail "record/$f missing or empty"; done
 
 # --- Snapshots -------------------------------------------------------------------
 rm -rf "$ART/snapshots"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A private desktop for the tests: Xvfb on a free display, openbox, a tray host,
-# a session bus with an unlocked gnome-keyring. Runs the given command inside
+# a session bus with an unlocked gnome-keyring, a PulseAudio server. Runs the given command inside
 # it and stops everything by PID afterwards.  Usage: bash scripts/test-env.sh <command...>
 set -euo pipefail
 
@@ -40,6 +40,16 @@ export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$WORK/bus")"
 printf 'ci-password' | gnome-keyring-daemon --foreground --unlock --components=secrets \
   >"$WORK/gkd.env" 2>"$WORK/gkd.log" & PIDS+=($!)
 waitfor "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'"
+
+# Audio for the recording tests: a null sink as default output with a 440 Hz
+# sine playing into it (the "system audio"), and an 880 Hz sine source as the
+# default input (the "microphone").
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --load=module-native-protocol-unix \
+  --load="module-null-sink sink_name=ci_sink" --load="module-sine sink=ci_sink frequency=440" \
+  --load="module-sine-source source_name=ci_mic rate=48000 frequency=880" \
+  --log-target=stderr 2>"$WORK/pulse.log" & PIDS+=($!)
+waitfor "pactl info"
+pactl set-default-sink ci_sink >/dev/null && pactl set-default-source ci_mic >/dev/null
 
 # Tesseract's OpenMP oversubscribes small machines; libgomp reads this at load.
 export OMP_THREAD_LIMIT=1

@@ -17,12 +17,17 @@
 #include "core/UserDefaults.h"
 #include "decor/TemplateManager.h"
 #include "decor/WatermarkManager.h"
+#include "scroll/ScrollCaptureSession.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/AIService.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/SelectionTranslation.h"
+#include "platform/FileManagerReveal.h"
+#include "platform/X11KeyboardLayout.h"
 #include "platform/XdgAutostart.h"
+#include "recording/RecordingFiles.h"
+#include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsWindowController.h"
@@ -34,10 +39,16 @@
 #include <BuildConfig.h>
 #if QUORVEL_DEVTOOLS
 #include "devtools/DeveloperHarness.h"
+#include "devtools/ScrollSelfTests.h"
 #endif
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -54,6 +65,21 @@ QPointer<AppState> &currentSlot()
 XdgAutostart loginItem()
 {
     return XdgAutostart(QStringLiteral("quorvel"), QCoreApplication::applicationFilePath());
+}
+
+// Whether the key that types this letter also types a digit 1–5 on some
+// level (AZERTY's "é" key is "2"): the overlay reads those as colour keys.
+bool letterSharesKeyWithDigit(const QString &letter)
+{
+    const QList<uint> characters = letter.toLower().toUcs4();
+    if (characters.size() != 1)
+        return false;
+    const quint32 keysym = X11KeyboardLayout::keysymOfCharacter(char32_t(characters.first()));
+    for (quint32 keycode : X11KeyboardLayout::keycodesOfKeysym(keysym))
+        for (quint32 level : X11KeyboardLayout::keysymsOfKeycode(keycode))
+            if (level >= '1' && level <= '5')
+                return true;
+    return false;
 }
 
 #if !QUORVEL_DEVTOOLS
@@ -146,6 +172,10 @@ void AppState::bootstrap()
             weak->onRecordingStateChange(recording);
     };
 
+    setRecordingHistoryStore([weak]() -> HistoryStore * { return weak ? &weak->historyStore() : nullptr; });
+    // A crashed GIF recording's temporary MP4 goes at the next start.
+    removeStaleRecordingTempFolders();
+
     startDeveloperHarness();
 
     qCInfo(lcApp) << "AppState bootstrap complete";
@@ -196,12 +226,8 @@ void AppState::installScreenshotHooks()
         return weak ? &weak->screenshotManager() : nullptr;
     };
     sm.presentRuler = [](const QImage &image, QScreen *screen) { RulerController::shared().present(image, screen); };
-    // Scrolling capture is not in this build yet: say so and end the session,
-    // rather than leave the user in an overlay that ignores the request.
     sm.selectionController().startScrollSession = [](ScrollCaptureRequest request) {
-        ToastPresenter::shared().show(QStringLiteral("滚动长截图功能暂未开放"),
-                                      QStringLiteral("exclamationmark.triangle.fill"));
-        request.onComplete(std::nullopt);
+        ScrollCaptureSession::launch(std::move(request));
     };
     setColorPickFlow([weak] {
         if (weak)
@@ -307,9 +333,13 @@ bool AppState::rebindHotkey(HotkeyAction action, const Hotkey &hotkey)
     return true;
 }
 
-void AppState::rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter)
+bool AppState::rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter)
 {
     const std::optional<QString> upper = letter ? std::optional<QString>(letter->toUpper()) : std::nullopt;
+    if (upper && (!SettingsManager::isUsableSelectionLetter(*upper) || letterSharesKeyWithDigit(*letter))) {
+        qCInfo(lcHotkey, "Selection key %s refused for %s", upper->toUtf8().constData(), rawValue(action).toUtf8().constData());
+        return false;
+    }
     if (upper) {
         for (HotkeyAction other : allHotkeyActions()) {
             if (other == action)
@@ -323,6 +353,7 @@ void AppState::rebindSelectionKey(HotkeyAction action, const std::optional<QStri
     });
     qCInfo(lcHotkey, "Selection key rebound %s → %s", rawValue(action).toUtf8().constData(),
            upper ? upper->toUtf8().constData() : "none");
+    return true;
 }
 
 void AppState::resetHotkeys()
@@ -372,13 +403,16 @@ void AppState::openSettings(std::optional<SettingsSection> section)
     if (section)
         setPendingSettingsSection(section);
     if (!m_settingsWindowController)
-        m_settingsWindowController = std::make_unique<SettingsWindowController>([this] { return makeSettingsContent(); });
+        m_settingsWindowController =
+            std::make_unique<SettingsWindowController>([this] { return makeSettingsContent(); }, &m_defaults);
     m_settingsWindowController->show();
 }
 
 QWidget *AppState::makeSettingsContent()
 {
-    auto *root = new SettingsRootView(SettingsSection::general);
+    // Pages of the libraries below the settings window register here
+    // (SettingsPageFactory::registerPage), before the root view is built.
+    auto *root = new SettingsRootView(makeSettingsContext(), SettingsSection::general);
     // The window takes over a requested section when it appears and whenever
     // a new one is requested, and clears the request.
     auto takePending = [this, root] {
@@ -390,6 +424,70 @@ QWidget *AppState::makeSettingsContent()
     connect(this, &AppState::pendingSettingsSectionChanged, root, takePending);
     QTimer::singleShot(0, root, takePending);
     return root;
+}
+
+SettingsContext AppState::makeSettingsContext()
+{
+    SettingsContext c;
+    c.settings = m_settings.get();
+    c.historyStore = m_historyStore.get();
+    QPointer<AppState> weak(this);
+    c.rebindHotkey = [weak](HotkeyAction action, const Hotkey &hotkey) {
+        return weak && weak->rebindHotkey(action, hotkey);
+    };
+    c.rebindSelectionKey = [weak](HotkeyAction action, const std::optional<QString> &letter) {
+        return weak && weak->rebindSelectionKey(action, letter);
+    };
+    c.resetHotkeys = [weak] {
+        if (weak)
+            weak->resetHotkeys();
+    };
+    c.suspendHotkeyGrabs = [](bool suspended) {
+        if (suspended)
+            HotkeyManager::shared().suspendGrabs();
+        else
+            HotkeyManager::shared().resumeGrabs();
+    };
+    c.keysymsOfKeycode = [](quint32 keycode) { return X11KeyboardLayout::keysymsOfKeycode(keycode); };
+    c.setLaunchAtLogin = [weak](bool on) {
+        if (weak)
+            weak->setLaunchAtLogin(on);
+    };
+    c.screenAccessPreflight = [] { return ScreenCapturePermission::preflight(); };
+    c.showPermissionOnboarding = [] { PermissionOnboardingWindow::shared().show(true); };
+    c.chooseFolder = [](QWidget *parent, const QString &start) -> std::optional<QString> {
+        const QString chosen = QFileDialog::getExistingDirectory(parent, QStringLiteral("选择保存位置"), start);
+        return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
+    };
+    c.showToast = [](const QString &text, const QString &icon) { ToastPresenter::shared().show(text, icon); };
+    c.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    c.revealInFileManager = [](const QString &path) { FileManagerReveal::reveal(path); };
+    c.copyImage = [](const QImage &image) { QGuiApplication::clipboard()->setImage(image); };
+    c.pinImage = [](const QImage &image) { PinWindowManager::shared().pin(image); };
+    c.openInEditor = [weak](const QImage &image) {
+        if (!weak)
+            return;
+        if (QScreen *screen = weak->screenshotManager().screenUnderMouse())
+            weak->screenshotManager().openInEditor(image, screen);
+    };
+    c.confirm = [](QWidget *parent, const QString &title, const QString &confirmText) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvel"), title, QMessageBox::NoButton, parent);
+        QPushButton *yes = box.addButton(confirmText, QMessageBox::DestructiveRole);
+        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        yes->setAccessibleName(confirmText);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
+    c.version = QStringLiteral(QUORVEL_VERSION);
+    c.buildNumber = QStringLiteral(QUORVEL_BUILD_NUMBER);
+    c.websiteUrl = QUrl(QStringLiteral(QUORVEL_PLATFORM_BASE_URL));
+    c.supportEmail = QStringLiteral(QUORVEL_SUPPORT_EMAIL);
+    c.dataDirectory = XdgPaths::appDataDir();
+    c.updatesConfigured = UpdaterService::shared().isConfigured();
+    c.checkForUpdates = [] { UpdaterService::shared().checkForUpdates(); };
+    c.automaticUpdateCheck = [] { return UpdaterService::shared().automaticallyDownloadsUpdates(); };
+    c.setAutomaticUpdateCheck = [](bool on) { UpdaterService::shared().setAutomaticallyDownloadsUpdates(on); };
+    return c;
 }
 
 // --- Ways in -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/ActionDispatcher.h"
 #include "app/WaysIn.h"
 #include "core/Hotkey.h"
+#include "settings/SettingsContext.h"
 #include "settings/SettingsSection.h"
 
 #include <QObject>
@@ -61,7 +62,9 @@ public:
     // Stores the user's new shortcut and registers it. False when the desktop
     // refused it: the old shortcut then stays registered and stored.
     bool rebindHotkey(HotkeyAction action, const Hotkey &hotkey);
-    void rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter);
+    // False (nothing stored) for a key the overlay keeps: R, H, a non-letter,
+    // or a letter whose key also types a colour digit 1–5.
+    bool rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter);
     void resetHotkeys();
 
     // --- Launch at login ----------------------------------------------------
@@ -69,6 +72,9 @@ public:
 
     // --- Settings window and launch route ---------------------------------
     void openSettings(std::optional<SettingsSection> section = std::nullopt);
+    // What the settings pages reach of the app: the managers, the rebind,
+    // reset and login calls, grab suspension and the desktop's services.
+    SettingsContext makeSettingsContext();
     // Which first-run window opens shortly after start (the value of
     // QUORVEL_FORCE_ONBOARDING, or none).
     void routeLaunch(const std::optional<QString> &route);

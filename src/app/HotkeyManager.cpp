@@ -64,7 +64,12 @@ bool HotkeyManager::registerHotkey(const Hotkey &hotkey, HotkeyAction action, st
 
     // The new combination is in place; only now let the old one go.
     unregister(action);
-    m_entries.insert(id, Entry{action, hotkey, registration.ref, std::move(handler)});
+    quint64 ref = registration.ref;
+    if (m_suspended) {
+        m_backend->unregisterHotkey(ref); // accepted; grabbed again by resumeGrabs()
+        ref = 0;
+    }
+    m_entries.insert(id, Entry{action, hotkey, ref, std::move(handler)});
     qCInfo(lcHotkey, "Registered %s → %s", hotkey.displayString().toUtf8().constData(), name.constData());
     return true;
 }
@@ -73,7 +78,8 @@ void HotkeyManager::unregister(HotkeyAction action)
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->action == action) {
-            m_backend->unregisterHotkey(it->ref);
+            if (it->ref != 0)
+                m_backend->unregisterHotkey(it->ref);
             it = m_entries.erase(it);
         } else {
             ++it;
@@ -98,4 +104,35 @@ std::optional<Hotkey> HotkeyManager::registeredHotkey(HotkeyAction action) const
         if (entry.action == action)
             return entry.hotkey;
     return std::nullopt;
+}
+
+void HotkeyManager::suspendGrabs()
+{
+    if (m_suspended)
+        return;
+    m_suspended = true;
+    for (Entry &entry : m_entries) {
+        if (entry.ref != 0)
+            m_backend->unregisterHotkey(entry.ref);
+        entry.ref = 0;
+    }
+    qCInfo(lcHotkey) << "Global shortcuts suspended while recording a shortcut";
+}
+
+void HotkeyManager::resumeGrabs()
+{
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->ref != 0)
+            continue;
+        const HotkeyBackend::Registration registration = m_backend->registerHotkey(it->hotkey, it.key());
+        it->ref = registration.ref;
+        if (registration.ref == 0)
+            qCCritical(lcHotkey, "Regrabbing %s for %s failed, status %d",
+                       it->hotkey.displayString().toUtf8().constData(), rawValue(it->action).toUtf8().constData(),
+                       registration.status);
+    }
+    qCInfo(lcHotkey) << "Global shortcuts resumed";
 }

@@ -47,6 +47,15 @@ public:
     const QMap<quint32, Entry> &entries() const { return m_entries; }
     quint32 nextID() const { return m_nextID; }
 
+    // While the shortcut recorder is armed every grab is let go (the entries
+    // stay), so the combination the user presses reaches the recorder instead
+    // of firing its action. resumeGrabs() grabs them all again. Registering
+    // while suspended still asks the desktop (so a refusal is still reported)
+    // but lets the grab go until the resume.
+    void suspendGrabs();
+    void resumeGrabs();
+    bool grabsSuspended() const { return m_suspended; }
+
 private:
     void installHandlerIfNeeded();
     quint32 takeID();
@@ -55,4 +64,5 @@ private:
     QMap<quint32, Entry> m_entries;
     bool m_handlerInstalled = false;
     quint32 m_nextID = 1;
+    bool m_suspended = false;
 };

@@ -205,6 +205,8 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
                                    RegionFrameCallback onFrame) {
         return m_engine->makeRegionStream(rect, displayId, context, std::move(onFrame));
     };
+    // A scrolling capture streams the display its selection lies on.
+    c.displayIdForScreen = [](QScreen *screen) { return screenDisplayID(screen); };
     c.selectionKeyResolver = [this](HotkeyAction action) { return m_settings.selectionKey(action); };
     c.templates = quickTemplates ? quickTemplates() : QList<TemplateModel>{};
     c.watermarks = quickWatermarks ? quickWatermarks() : QList<WatermarkModel>{};

@@ -21,8 +21,7 @@ namespace captureengine {
 
 QRect scaledRect(const QRectF &points, double scale)
 {
-    return QRect(int(points.x() * scale), int(points.y() * scale), int(points.width() * scale),
-                 int(points.height() * scale));
+    return regionStreamPixels(points, scale);
 }
 
 } // namespace captureengine
@@ -92,6 +91,8 @@ public:
 
     ~X11RegionStream() override { stop(); }
 
+    int skippedFrames() const override { return m_state->skipped.load(); }
+
     void stop() override
     {
         m_state->stopped = true;
@@ -109,6 +110,7 @@ private:
         std::atomic<bool> stopped{false};
         std::atomic<int> waiting{0};
         std::atomic<bool> failed{false};
+        std::atomic<int> skipped{0};
         QImage previous;
     };
 
@@ -117,8 +119,10 @@ private:
         if (state->stopped)
             return;
         // The consumer is behind: skip this frame rather than pile them up.
-        if (state->waiting.load() >= captureengine::regionStreamQueueDepth)
+        if (state->waiting.load() >= captureengine::regionStreamQueueDepth) {
+            ++state->skipped;
             return;
+        }
         QString error;
         std::optional<QImage> frame = platform::X11ScreenGrabber::shared().grab(state->rect, &error);
         if (!frame) {

@@ -182,7 +182,10 @@ const QMap<quint32, QString> &Hotkey::keyNames()
 
 const QSet<Hotkey> &Hotkey::reservedSystemHotkeys()
 {
-    static const QSet<Hotkey> reserved{Hotkey{20, 0x300}, Hotkey{21, 0x300}, Hotkey{23, 0x300}};
+    // Linux desktops bind Print, alone and with Shift, Ctrl or Alt, to their own
+    // screenshot tools.
+    static const QSet<Hotkey> reserved{Hotkey{105, 0}, Hotkey{105, shiftKey}, Hotkey{105, controlKey},
+                                       Hotkey{105, optionKey}};
     return reserved;
 }
 
@@ -223,6 +226,14 @@ std::optional<int> Hotkey::qtKeyForKeyCode(quint32 keyCode)
 {
     if (const KeyRow *row = rowForKeyCode(keyCode))
         return row->qtKey;
+    return std::nullopt;
+}
+
+std::optional<quint32> Hotkey::keyCodeForX11Keysym(quint32 keysym)
+{
+    for (const KeyRow &row : keyRows)
+        if (row.keysym == keysym)
+            return row.keyCode;
     return std::nullopt;
 }
 

@@ -75,7 +75,7 @@ struct Hotkey {
 
     // Virtual key code → shown text: A–Z, 0–9, 49 "Space", 36 "↩", 53 "⎋".
     static const QMap<quint32, QString> &keyNames();
-    // ⌘⇧3, ⌘⇧4, ⌘⇧5: the desktop's own screenshot commands on the original platform.
+    // Print alone and with Shift, Ctrl or Alt: the desktop's own screenshot keys.
     static const QSet<Hotkey> &reservedSystemHotkeys();
 
     // {"keyCode": n, "carbonModifiers": n}
@@ -88,6 +88,8 @@ struct Hotkey {
     static std::optional<quint32> keyCodeForQtKey(int qtKey);
     static std::optional<int> qtKeyForKeyCode(quint32 keyCode);
     static std::optional<quint32> x11KeysymForKeyCode(quint32 keyCode);
+    // The stored key code of a key symbol (lower-case letters, digits, ...).
+    static std::optional<quint32> keyCodeForX11Keysym(quint32 keysym);
 
     bool operator==(const Hotkey &other) const = default;
 };

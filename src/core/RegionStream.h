@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -15,11 +16,23 @@
 #include <memory>
 #include <optional>
 
+// The device pixels a stream of `points` (relative to its display) covers on
+// a display of `scale` pixels per point: each value truncated toward zero.
+// Windows that must stay out of the stream are placed against this rectangle.
+inline QRect regionStreamPixels(const QRectF &points, double scale)
+{
+    return QRect(int(points.x() * scale), int(points.y() * scale), int(points.width() * scale),
+                 int(points.height() * scale));
+}
+
 // Stops the stream when stopped or destroyed; frames stop arriving after stop().
 class RegionStreamHandle {
 public:
     virtual ~RegionStreamHandle() = default;
     virtual void stop() = 0;
+    // Frames not read because the consumer still had the stream's limit of
+    // frames waiting (0 for streams that never skip).
+    virtual int skippedFrames() const { return 0; }
 };
 
 // Called with each new frame, on the thread of the context object the opener was given.

@@ -222,11 +222,19 @@ std::optional<QString> SettingsManager::selectionKey(HotkeyAction action) const
     const auto &overrides = m_settings.shortcuts.selectionOverrides;
     const auto it = overrides.constFind(rawValue(action));
     if (it != overrides.constEnd()) {
-        if (it->isEmpty())
+        // An edited file may hold a key the overlay keeps for itself: none.
+        if (it->isEmpty() || !isUsableSelectionLetter(*it))
             return std::nullopt;
         return *it;
     }
     return defaultSelectionKey(action);
+}
+
+bool SettingsManager::isUsableSelectionLetter(const QString &letter)
+{
+    // R and H copy the colour under the loupe; digits pick colours.
+    const QString upper = letter.toUpper(); // "ß" becomes "SS": not one letter
+    return upper.size() == 1 && upper.at(0).isLetter() && upper != QLatin1String("R") && upper != QLatin1String("H");
 }
 
 QString SettingsManager::apiKeyAccount(AIProvider provider)

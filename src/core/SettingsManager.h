@@ -44,6 +44,8 @@ public:
 
     static Hotkey defaultHotkey(HotkeyAction action);
     static std::optional<QString> defaultSelectionKey(HotkeyAction action);
+    // One letter (once upper-cased) other than R and H (the overlay's colour-copy keys).
+    static bool isUsableSelectionLetter(const QString &letter);
 
     // Trims the key and stores it under "ai.apiKey.<provider>"; an empty key
     // deletes it. Returns whether the secret store took the write.

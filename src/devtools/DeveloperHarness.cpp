@@ -10,6 +10,7 @@
 #include "devtools/RulerSelfTest.h"
 #include "devtools/PinCaptureScenarios.h"
 #include "devtools/PinOverlayScenarios.h"
+#include "devtools/RecordSelfTest.h"
 #include "devtools/ScaleToastSelfTests.h"
 #include "devtools/SnapshotRenderer.h"
 
@@ -110,7 +111,8 @@ const QList<Row> &rows()
         {QStringLiteral("QUORVEL_AIPANEL_TEST"), Condition::value, Start::afterDelay, {}},
         {QStringLiteral("QUORVEL_SELTRANS_TEST"), Condition::present, Start::task, {}},
         {QStringLiteral("QUORVEL_AIWORD_TEST"), Condition::value, Start::task, {}},
-        {QStringLiteral("QUORVEL_RECORD_TEST"), Condition::value, Start::task, {}},
+        {QStringLiteral("QUORVEL_RECORD_TEST"), Condition::value, Start::task,
+         [](const HarnessContext &, const QString &value) { recordSelfTest(value); }},
         {QStringLiteral("QUORVEL_E2E_AREA"), Condition::present, Start::task, task(areaCaptureSelfTest)},
         {QStringLiteral("QUORVEL_SCALE_TEST"), Condition::present, Start::task, task(scaleSelfTest)},
         {QStringLiteral("QUORVEL_TOAST_TEST"), Condition::present, Start::task, task(toastSelfTest)},
@@ -205,14 +207,3 @@ void runIfRequested()
 }
 } // namespace DebugKeychainSelfTest
 
-void runScrollCaptureSelfTestIfRequested()
-{
-    if (qEnvironmentVariableIsSet("QUORVEL_SCROLL_TEST"))
-        harness::notInThisBuild(QStringLiteral("QUORVEL_SCROLL_TEST"));
-}
-
-void runStitchSelfTestIfRequested()
-{
-    if (qEnvironmentVariableIsSet("QUORVEL_STITCH_TEST"))
-        harness::notInThisBuild(QStringLiteral("QUORVEL_STITCH_TEST"));
-}

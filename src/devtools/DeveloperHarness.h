@@ -68,6 +68,3 @@ namespace DebugKeychainSelfTest {
 void runIfRequested();
 }
 
-// "QUORVEL_SCROLL_TEST", "QUORVEL_STITCH_TEST".
-void runScrollCaptureSelfTestIfRequested();
-void runStitchSelfTestIfRequested();

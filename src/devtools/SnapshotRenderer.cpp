@@ -8,15 +8,19 @@
 #include "devtools/DecorSnapshots.h"
 #include "devtools/DemoImage.h"
 #include "devtools/EditorSnapshotScenes.h"
+#include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
 #include "ui/Appearance.h"
 #include "ui/Theme.h"
+
+#include <BuildConfig.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
 #include <QLocale>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -89,9 +93,34 @@ bool snapshotsInEnglish(const QStringList &uiLanguages)
 }
 
 namespace {
-void settingsShellSnapshot(SnapshotSink &sink, const HarnessContext &)
+// The pages read the app's settings and history; nothing they could change is wired.
+SettingsContext snapshotSettingsContext(const HarnessContext &context)
 {
-    sink.render(new SettingsRootView(SettingsSection::general), QSize(940, 640), QStringLiteral("settings-shell"));
+    SettingsContext settings;
+    settings.settings = context.settings;
+    settings.historyStore = context.history;
+    settings.version = QStringLiteral(QUORVEL_VERSION);
+    return settings;
+}
+
+void settingsShellSnapshot(SnapshotSink &sink, const HarnessContext &context)
+{
+    sink.render(new SettingsRootView(snapshotSettingsContext(context), SettingsSection::general), QSize(940, 640),
+                QStringLiteral("settings-shell"));
+}
+
+void settingsPageSnapshots(SnapshotSink &sink, const HarnessContext &context)
+{
+    const SettingsContext settings = snapshotSettingsContext(context);
+    SettingsPageFactory::registerBuiltInPages();
+    for (SettingsSection section : allSettingsSections()) {
+        QWidget *page = SettingsPageFactory::makePage(section, settings);
+        // The whole form, not the part a scroll area would show.
+        for (QScrollArea *area : page->findChildren<QScrollArea *>())
+            if (area->widget())
+                area->setMinimumHeight(area->widget()->sizeHint().height());
+        sink.render(framedSettingsPage(page), std::nullopt, QStringLiteral("settings-") + rawValue(section));
+    }
 }
 
 void aiPanelShowcaseSnapshot(SnapshotSink &sink, const HarnessContext &)
@@ -117,7 +146,7 @@ const QList<SnapshotStep> &snapshotSteps()
     // step where the comment stands.
     static const QList<SnapshotStep> steps = {
         settingsShellSnapshot,     // settings-shell
-        // settings-<section> for every section (the settings pages)
+        settingsPageSnapshots,     // settings-<section> for every section
         firstRunSnapshots,         // onboarding, quickstart
         editorSceneSnapshots,      // selection-overlay…, propertybar-…, selection-overlay-pen, pen-export
         beautifyRenderSnapshot,    // beautify-render

@@ -119,6 +119,16 @@ void SelectionOverlayController::startScrollCapture()
         !startScrollSession || m_scrolling)
         return;
     const QPointer<QScreen> screen = m_contexts[*index].screen;
+    // Nothing stitches under 48 rows: refuse what cannot work and keep the
+    // selection open for the user to enlarge.
+    const KeyableOverlayWindow *window = *index < m_windows.size() ? m_windows[*index] : nullptr;
+    const double scale = window && window->height() > 0
+                             ? double(m_contexts[*index].image.height()) / window->height()
+                             : (screen ? screen->devicePixelRatio() : 1.0);
+    if (selection->height() * scale < minimumScrollSelectionPixels) {
+        toast(QStringLiteral("选区太小，无法拼接长图"), QStringLiteral("exclamationmark.triangle.fill"));
+        return;
+    }
     removeMonitors();
     for (KeyableOverlayWindow *w : std::as_const(m_windows))
         w->orderOut();
@@ -127,11 +137,10 @@ void SelectionOverlayController::startScrollCapture()
     ScrollCaptureRequest request;
     request.region = *selection;
     request.screen = screen;
-    const QRectF region = *selection;
     const RegionStreamFactory factory = regionStreamFactory;
-    request.startStream = [factory, region](QObject *context, RegionFrameCallback onFrame) {
-        // The X capture engine finds the display from the rectangle itself.
-        return openRegionStream(factory, region, std::nullopt, context, std::move(onFrame));
+    const std::optional<quint32> displayId = displayIdForScreen && screen ? displayIdForScreen(screen) : std::nullopt;
+    request.startStream = [factory, displayId](QRectF region, QObject *context, RegionFrameCallback onFrame) {
+        return openRegionStream(factory, region, displayId, context, std::move(onFrame));
     };
     QPointer<SelectionOverlayController> self(this);
     request.onComplete = [self](std::optional<QImage> image) {

@@ -9,6 +9,7 @@
 // later session that is not configured again starts plain.
 #include "core/RegionStream.h"
 #include "editor/SelectionOutcome.h"
+#include "scroll/ScrollCaptureRequest.h"
 
 #include <QCoro/QCoroTask>
 #include <QColor>
@@ -42,20 +43,13 @@ struct ScreenContext {
     QImage image;
 };
 
-// What the scrolling capture needs to take over a selection.
-struct ScrollCaptureRequest {
-    QRectF region;               // the selection, overlay points of its display
-    QPointer<QScreen> screen;
-    // Opens the region stream; frames are delivered on `context`'s thread.
-    std::function<QCoro::Task<RegionStreamResult>(QObject *context, RegionFrameCallback onFrame)> startStream;
-    // Call exactly once: the stitched image, or none when the user cancelled.
-    std::function<void(std::optional<QImage>)> onComplete;
-};
-
 class SelectionOverlayController : public QObject {
     Q_OBJECT
 public:
     using ScreenContext = ::ScreenContext;
+
+    // Scrolling capture refuses selections shorter than this (device pixels).
+    static constexpr int minimumScrollSelectionPixels = 64;
 
     // How a selection is turned into an outcome.
     enum class FinishKind { applyTemplate, applyWatermark, copy, complete, saveAs, pin, ai };
@@ -66,6 +60,8 @@ public:
     // --- Configuration, set by the capture flow before each session --------
     // Kept until replaced:
     RegionStreamFactory regionStreamFactory;
+    // The RandR output id of a screen, for the region stream (none: unknown).
+    std::function<std::optional<quint32>(QScreen *)> displayIdForScreen;
     QList<TemplateModel> templates;
     QList<WatermarkModel> watermarks;
     std::function<std::optional<TemplateModel>()> defaultTemplate;

@@ -1,62 +1,100 @@
 #include "settings/SettingsRootView.h"
 
 #include "core/SymbolIcon.h"
+#include "settings/SettingsPageFactory.h"
+#include "ui/SystemStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
-// A page whose content arrives with the settings pages themselves.
-QWidget *makePage(SettingsSection section)
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *heading = new QLabel(title(section), page);
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    font.setBold(true);
-    heading->setFont(font);
-    layout->addWidget(heading);
-    layout->addWidget(new QLabel(QStringLiteral("此页面的设置项将在后续版本中提供。"), page));
-    layout->addStretch();
-    return page;
-}
+constexpr int kSectionRole = Qt::UserRole;
 } // namespace
 
-SettingsRootView::SettingsRootView(SettingsSection initial, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_sidebar(new QListWidget(this)), m_pages(new QStackedWidget(this))
+SettingsRootView::SettingsRootView(SettingsContext context, SettingsSection initial, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_context(std::move(context)), m_sidebar(new QListWidget(this)),
+      m_title(new QLabel(this))
 {
-    setWindowTitle(QStringLiteral("Quorvel 设置"));
-    resize(900, 640);
+    SettingsPageFactory::registerBuiltInPages();
+    setWindowTitle(QStringLiteral("设置"));
+    setMinimumSize(780, 520);
     auto *layout = new QHBoxLayout(this);
-    m_sidebar->setFixedWidth(200);
-    for (SettingsSection section : allSettingsSections()) {
-        auto *item = new QListWidgetItem(SymbolIcon::icon(icon(section), palette().color(QPalette::Text)),
-                                         title(section), m_sidebar);
-        item->setData(Qt::UserRole, rawValue(section));
-        m_pages->addWidget(makePage(section));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_sidebar->setAccessibleName(QStringLiteral("设置分区"));
+    m_sidebar->setMinimumWidth(170);
+    m_sidebar->setMaximumWidth(240);
+    m_sidebar->setFixedWidth(190);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    const QColor iconColor = palette().color(QPalette::Text);
+    bool first = true;
+    for (const auto &group : sidebarGroups()) {
+        if (!first) {
+            // A thin gap between groups, neither selectable nor focusable.
+            auto *gap = new QListWidgetItem(m_sidebar);
+            gap->setFlags(Qt::NoItemFlags);
+            gap->setSizeHint(QSize(0, 10));
+        }
+        first = false;
+        for (SettingsSection section : group) {
+            auto *item = new QListWidgetItem(SymbolIcon::icon(icon(section), iconColor), title(section), m_sidebar);
+            item->setData(kSectionRole, rawValue(section));
+        }
     }
     layout->addWidget(m_sidebar);
-    layout->addWidget(m_pages, 1);
-    connect(m_sidebar, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0)
-            return;
-        m_pages->setCurrentIndex(row);
-        emit sectionChanged(allSettingsSections().at(row));
+
+    auto *detail = new QWidget(this);
+    m_detail = new QVBoxLayout(detail);
+    m_detail->setContentsMargins(0, 12, 0, 0);
+    m_detail->setSpacing(4);
+    m_title->setFont(SystemStyle::font(SystemStyle::TextStyle::body, QFont::Bold));
+    m_title->setContentsMargins(20, 0, 20, 0);
+    m_detail->addWidget(m_title);
+    layout->addWidget(detail, 1);
+
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        // No selection shows the general page.
+        const auto section = item ? settingsSectionFromRaw(item->data(kSectionRole).toString()) : std::nullopt;
+        showPage(section.value_or(SettingsSection::general));
     });
     select(initial);
 }
 
 SettingsSection SettingsRootView::selectedSection() const
 {
-    const int row = m_sidebar->currentRow();
-    return row >= 0 ? allSettingsSections().at(row) : SettingsSection::general;
+    return m_shown.value_or(SettingsSection::general);
 }
 
 void SettingsRootView::select(SettingsSection section)
 {
-    m_sidebar->setCurrentRow(int(allSettingsSections().indexOf(section)));
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        if (item->data(kSectionRole).toString() == rawValue(section)) {
+            m_sidebar->setCurrentItem(item);
+            if (m_shown != section) // already current but not shown yet
+                showPage(section);
+            return;
+        }
+    }
+}
+
+void SettingsRootView::showPage(SettingsSection section)
+{
+    if (m_page && m_shown == section)
+        return;
+    // The old page goes first, so it disarms what it armed before the new one starts.
+    delete m_page.data();
+    m_shown = section;
+    m_title->setText(title(section));
+    setWindowTitle(title(section));
+    QWidget *page = SettingsPageFactory::makePage(section, m_context);
+    page->setParent(this);
+    m_detail->addWidget(page, 1);
+    if (isVisible())
+        page->show(); // at once, not at the layout's next turn
+    m_page = page;
+    emit sectionChanged(section);
 }

@@ -59,3 +59,13 @@ QString icon(SettingsSection section)
             return QLatin1String(row.icon);
     return {};
 }
+
+const QList<QList<SettingsSection>> &sidebarGroups()
+{
+    static const QList<QList<SettingsSection>> groups{
+        {SettingsSection::general, SettingsSection::screenshot, SettingsSection::shortcuts},
+        {SettingsSection::templates, SettingsSection::watermarks, SettingsSection::history},
+        {SettingsSection::ai, SettingsSection::featuredApps, SettingsSection::advanced},
+    };
+    return groups;
+}

@@ -11,3 +11,5 @@ std::optional<SettingsSection> settingsSectionFromRaw(const QString &raw);
 QString title(SettingsSection);
 const QList<SettingsSection> &allSettingsSections();
 QString icon(SettingsSection);
+// The sidebar's three groups, in order.
+const QList<QList<SettingsSection>> &sidebarGroups();

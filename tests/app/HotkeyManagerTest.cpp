@@ -142,3 +142,31 @@ TEST_F(HotkeyManagerTest, UnregisterRemovesOnlyThatAction)
     EXPECT_EQ(manager.registeredHotkey(HotkeyAction::ruler), optD);
     EXPECT_EQ(backend->live.values(), QList<Hotkey>{optD});
 }
+
+TEST_F(HotkeyManagerTest, SuspendingLetsEveryGrabGoAndResumeGrabsThemAgain)
+{
+    ASSERT_TRUE(manager.registerHotkey(ctrlCmdA, HotkeyAction::capture, count));
+    ASSERT_TRUE(manager.registerHotkey(optD, HotkeyAction::translateSelection, count));
+    manager.suspendGrabs();
+    EXPECT_TRUE(backend->live.isEmpty()) << "the recorder must receive every combination";
+    EXPECT_EQ(manager.registeredHotkey(HotkeyAction::capture), ctrlCmdA) << "entries are kept";
+
+    // Registering while suspended still asks the desktop, then lets go.
+    backend->refused.insert(cmdShiftX);
+    EXPECT_FALSE(manager.registerHotkey(cmdShiftX, HotkeyAction::ruler, count));
+    EXPECT_TRUE(manager.registerHotkey(Hotkey{1, Hotkey::cmdKey}, HotkeyAction::ruler, count));
+    EXPECT_TRUE(backend->live.isEmpty());
+
+    manager.resumeGrabs();
+    EXPECT_EQ(QSet<Hotkey>(backend->live.cbegin(), backend->live.cend()),
+              (QSet<Hotkey>{ctrlCmdA, optD, Hotkey{1, Hotkey::cmdKey}}));
+    manager.resumeGrabs(); // a second resume changes nothing
+    EXPECT_EQ(backend->live.size(), 3);
+
+    // A press still reaches its handler after the round trip.
+    const quint32 id = manager.entries().firstKey();
+    manager.handle(id);
+    EXPECT_EQ(pressed, 1);
+    manager.unregister(HotkeyAction::capture);
+    EXPECT_EQ(backend->live.size(), 2);
+}

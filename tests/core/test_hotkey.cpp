@@ -55,12 +55,14 @@ TEST(Hotkey, DisplayStringsAndParts)
 
 TEST(Hotkey, ReservedSetIsExact)
 {
-    EXPECT_TRUE(hk(20, 0x300).isReserved());
-    EXPECT_TRUE(hk(21, 0x300).isReserved());
-    EXPECT_TRUE(hk(23, 0x300).isReserved());
-    EXPECT_FALSE(hk(20, 0x1300).isReserved());
-    EXPECT_FALSE(hk(20, 0x100).isReserved());
-    EXPECT_FALSE(hk(22, 0x300).isReserved()); // the 6 key
+    // Print alone and with Shift, Ctrl or Alt: the desktop's screenshot keys.
+    EXPECT_TRUE(hk(105, 0).isReserved());
+    EXPECT_TRUE(hk(105, 0x200).isReserved());
+    EXPECT_TRUE(hk(105, 0x1000).isReserved());
+    EXPECT_TRUE(hk(105, 0x800).isReserved());
+    EXPECT_FALSE(hk(105, 0x100).isReserved());  // Super+Print is free
+    EXPECT_FALSE(hk(105, 0x1200).isReserved()); // so is Ctrl+Shift+Print
+    EXPECT_FALSE(hk(21, 0x300).isReserved());   // the old Super+Shift+4 is an ordinary key here
 }
 
 TEST(Hotkey, ModifierConversion)

@@ -207,6 +207,14 @@ TEST_F(SettingsManagerTest, HotkeyAndSelectionKeyInEffect)
     EXPECT_EQ(m.hotkey(HotkeyAction::ruler), (Hotkey{1, 0x100}));
     EXPECT_FALSE(m.selectionKey(HotkeyAction::captureWithTemplate));
     EXPECT_EQ(m.selectionKey(HotkeyAction::captureWithAI), QStringLiteral("x"));
+
+    // An edited file cannot give the overlay's own keys to an action.
+    for (const char *kept : {"R", "h", "5", "ß", "AB"}) {
+        m.update([kept](AppSettings &s) {
+            s.shortcuts.selectionOverrides.insert(QStringLiteral("pinClipboard"), QString::fromUtf8(kept));
+        });
+        EXPECT_FALSE(m.selectionKey(HotkeyAction::pinClipboard)) << kept;
+    }
 }
 
 TEST_F(SettingsManagerTest, CustomFieldsArePublishedFirstNameWins)

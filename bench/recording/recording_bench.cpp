@@ -1,0 +1,135 @@
+// Helper of bench/recording/run.sh, which times it from outside:
+//   recording_bench text-window                 full-screen random text, repainted 30 times a second
+//   recording_bench record <out.mp4> <seconds>  records the whole primary screen at 30 fps
+//   recording_bench gif <in.mp4> <out.gif> <fps> <maxWidth>
+// `record` prints one line of the recorder's counters.
+#include "recording/GifTranscoder.h"
+#include "recording/ScreenRecorder.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStaticText>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class RandomText : public QWidget {
+public:
+    RandomText()
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        QFont font;
+        font.setPixelSize(14);
+        setFont(font);
+        // Laid out once: the window must keep up with 30 repaints a second
+        // even at 4K, so every repaint only picks lines and colours at random.
+        auto *random = QRandomGenerator::global();
+        for (int n = 0; n < 512; ++n) {
+            QString line;
+            for (int i = 0; i < 40; ++i)
+                line += QChar(char16_t(random->bounded(33, 127)));
+            m_lines.push_back(QStaticText(line));
+            m_lines.back().prepare(QTransform(), font);
+        }
+        connect(&m_timer, &QTimer::timeout, this, [this] { update(); });
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.start(1000 / 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        auto *random = QRandomGenerator::global();
+        const int lineHeight = 18;
+        const int chunk = 40 * 8;
+        for (int y = 0; y < height(); y += lineHeight) {
+            p.setPen(QColor::fromHsv(random->bounded(360), 200, 120));
+            for (int x = 4; x < width(); x += chunk)
+                p.drawStaticText(x, y, m_lines[random->bounded(int(m_lines.size()))]);
+        }
+    }
+
+private:
+    QTimer m_timer;
+    std::vector<QStaticText> m_lines;
+};
+
+template <typename T>
+T await(QCoro::Task<T> &&task)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    auto done = task.then([&](T value) {
+        result.emplace(std::move(value));
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+int record(const QString &out, double seconds)
+{
+    ScreenRecorder::Configuration config;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    config.rect = QRectF(QPointF(0, 0), screen->geometry().size());
+    config.outputURL = out;
+    config.fps = 30;
+    config.outputScale = screen->devicePixelRatio();
+    config.showsCursor = true;
+    config.bitrateFactor = 5;
+    ScreenRecorder recorder(config);
+    const Expected<void, RecorderError> started = await(recorder.start());
+    if (!started) {
+        std::fprintf(stderr, "start failed: %s\n", qUtf8Printable(started.error().userMessage()));
+        return 1;
+    }
+    QEventLoop wait;
+    QTimer::singleShot(int(seconds * 1000), &wait, &QEventLoop::quit);
+    wait.exec();
+    const Expected<QString, RecorderError> stopped = await(recorder.stop());
+    if (!stopped) {
+        std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
+        return 1;
+    }
+    const ScreenRecorder::Statistics s = recorder.statistics();
+    std::printf("grabs=%lld idle=%lld queueDrops=%lld missedTicks=%lld written=%lld\n", s.grabs, s.idle,
+                s.queueDrops, s.missedTicks, s.framesWritten);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 2 && args[1] == QLatin1String("text-window")) {
+        RandomText window;
+        window.show();
+        return app.exec();
+    }
+    if (args.size() >= 4 && args[1] == QLatin1String("record"))
+        return record(args[2], args[3].toDouble());
+    if (args.size() >= 6 && args[1] == QLatin1String("gif")) {
+        const Expected<QString, GifError> gif =
+            GifTranscoder::transcodeNow(args[2], args[3], args[4].toInt(), args[5].toInt());
+        if (!gif) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(gif.error().userMessage()));
+            return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: recording_bench text-window | record <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
+    return 2;
+}

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Screen recording benchmark: 10 s of a full-screen window repainting random
+# text 30 times a second, recorded by our recorder and by `ffmpeg -f x11grab`
+# (libx264 ultrafast), at 1920x1080 and 3840x2160, on all cores and on two;
+# then a 960-wide 15 fps GIF of the 1080p clip, ours against ffmpeg's two-pass
+# palettegen/paletteuse. Prints figures only. Needs Xvfb, ffmpeg and GNU time.
+# Usage: bash bench/recording/run.sh [build-dir]
+set -euo pipefail
+BUILD=${1:-build}
+BIN="$BUILD/bench/recording/recording_bench"
+[ -x "$BIN" ] || { echo "build $BIN first (cmake --build $BUILD --target recording_bench)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time, Debian package 'time')" >&2; exit 1; }
+SECONDS_RECORDED=10
+OUT=$(mktemp -d /tmp/quorvel-recbench.XXXXXX)
+PIDS=()
+cleanup() {
+  local i
+  for ((i=${#PIDS[@]}-1; i>=0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; wait "${PIDS[i]}" 2>/dev/null || true; done
+  rm -rf "$OUT"
+}
+trap cleanup EXIT
+
+# "<wall s> <cpu s> <peak RSS MB>" of a finished command (GNU time's output file).
+figures() { awk '{ printf "%.2f %.2f %.0f", $1, $2 + $3, $4 / 1024 }' "$1"; }
+size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+
+run_ours() { # <label> <prefix...>: record, print one line
+  local label=$1; shift
+  rm -f "$OUT/ours.mp4" # the recorder never replaces a file: it would write "ours 2.mp4"
+  "$@" /usr/bin/time -o "$OUT/time" -f "%e %U %S %M" "$BIN" record "$OUT/ours.mp4" "$SECONDS_RECORDED" >"$OUT/ours.txt" 2>"$OUT/ours.err" || { cat "$OUT/ours.err" >&2; return 1; }
+  read -r wall cpu rss <<<"$(figures "$OUT/time")"
+  local stats; stats=$(cat "$OUT/ours.txt")
+  local missed queue idle written
+  missed=$(sed -n 's/.*missedTicks=\([0-9]*\).*/\1/p' <<<"$stats")
+  queue=$(sed -n 's/.*queueDrops=\([0-9]*\).*/\1/p' <<<"$stats")
+  idle=$(sed -n 's/.*idle=\([0-9]*\).*/\1/p' <<<"$stats")
+  written=$(sed -n 's/.*written=\([0-9]*\).*/\1/p' <<<"$stats")
+  printf '%-26s dropped %4d  duplicated %4d  frames %4d  CPU-s/s %5.2f  peak RSS %5d MB  file %6s MB\n' \
+    "$label ours" "$((missed + queue))" "$idle" "$written" "$(awk -v c="$cpu" -v s="$SECONDS_RECORDED" 'BEGIN{print c/s}')" "$rss" "$(size_mb "$OUT/ours.mp4")"
+}
+
+run_ffmpeg() { # <label> <size> <prefix...>
+  local label=$1 size=$2; shift 2
+  "$@" /usr/bin/time -o "$OUT/time" -f "%e %U %S %M" ffmpeg -nostdin -y -loglevel info -f x11grab -framerate 30 \
+    -video_size "$size" -i "$DISPLAY" -t "$SECONDS_RECORDED" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+    "$OUT/ffmpeg.mp4" >/dev/null 2>"$OUT/ffmpeg.err" || { tail -5 "$OUT/ffmpeg.err" >&2; return 1; }
+  read -r wall cpu rss <<<"$(figures "$OUT/time")"
+  local last dup drop frames
+  last=$(tr '\r' '\n' <"$OUT/ffmpeg.err" | grep 'frame=' | tail -1)
+  dup=$(sed -n 's/.*dup=\s*\([0-9]*\).*/\1/p' <<<"$last"); drop=$(sed -n 's/.*drop=\s*\([0-9]*\).*/\1/p' <<<"$last")
+  frames=$(sed -n 's/.*frame=\s*\([0-9]*\).*/\1/p' <<<"$last")
+  printf '%-26s dropped %4d  duplicated %4d  frames %4d  CPU-s/s %5.2f  peak RSS %5d MB  file %6s MB\n' \
+    "$label ffmpeg" "${drop:-0}" "${dup:-0}" "${frames:-0}" "$(awk -v c="$cpu" -v s="$SECONDS_RECORDED" 'BEGIN{print c/s}')" "$rss" "$(size_mb "$OUT/ffmpeg.mp4")"
+}
+
+for size in 1920x1080 3840x2160; do
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" & XPID=$!; PIDS+=($XPID)
+  n=0; until [ -s "$OUT/display" ]; do n=$((n+1)); [ $n -gt 200 ] && { echo "Xvfb did not start" >&2; exit 1; }; sleep 0.05; done
+  export DISPLAY=":$(cat "$OUT/display")" QT_QPA_PLATFORM=xcb
+  "$BIN" text-window & TPID=$!; PIDS+=($TPID)
+  sleep 2
+  echo "== $size, $(nproc) cores"
+  run_ours "$size" env
+  run_ffmpeg "$size" "$size" env
+  if [ "$size" = 1920x1080 ]; then
+    run_ours "$size 2 cores" taskset -c 0,1
+    run_ffmpeg "$size 2 cores" "$size" taskset -c 0,1
+    # Keep one clip for the GIF comparison.
+    run_ours "$size" env >/dev/null
+    cp "$OUT/ours.mp4" "$OUT/clip.mp4"
+  fi
+  kill "$TPID" "$XPID" 2>/dev/null || true; wait "$TPID" "$XPID" 2>/dev/null || true
+  PIDS=(); : >"$OUT/display"
+done
+
+echo "== GIF: 960 wide, 15 fps, of the 1080p clip"
+export QT_QPA_PLATFORM=offscreen
+rm -f "$OUT/ours.gif"
+/usr/bin/time -o "$OUT/time" -f "%e %U %S %M" "$BIN" gif "$OUT/clip.mp4" "$OUT/ours.gif" 15 960
+read -r wall cpu rss <<<"$(figures "$OUT/time")"
+printf '%-26s time %5.2f s  CPU %5.2f s  peak RSS %5d MB  file %6s MB\n' "ours" "$wall" "$cpu" "$rss" "$(size_mb "$OUT/ours.gif")"
+filters="fps=15,scale=960:-1:flags=bilinear"
+/usr/bin/time -o "$OUT/time1" -f "%e %U %S %M" ffmpeg -nostdin -v error -y -i "$OUT/clip.mp4" \
+  -vf "$filters,palettegen=stats_mode=diff" "$OUT/palette.png"
+/usr/bin/time -o "$OUT/time2" -f "%e %U %S %M" ffmpeg -nostdin -v error -y -i "$OUT/clip.mp4" -i "$OUT/palette.png" \
+  -lavfi "$filters[x];[x][1:v]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle" -loop 0 "$OUT/ffmpeg.gif"
+read -r w1 c1 r1 <<<"$(figures "$OUT/time1")"; read -r w2 c2 r2 <<<"$(figures "$OUT/time2")"
+printf '%-26s time %5.2f s  CPU %5.2f s  peak RSS %5d MB  file %6s MB\n' "ffmpeg two-pass" \
+  "$(awk -v a="$w1" -v b="$w2" 'BEGIN{print a+b}')" "$(awk -v a="$c1" -v b="$c2" 'BEGIN{print a+b}')" \
+  "$((r1 > r2 ? r1 : r2))" "$(size_mb "$OUT/ffmpeg.gif")"

@@ -1,0 +1,67 @@
+#pragma once
+// The MP4 file of a recording: H.264 video (libx264) and any number of AAC-LC
+// tracks, written in fragments of about one second so a killed process still
+// leaves a playable file. Used from one thread at a time.
+#include "recording/FfmpegSupport.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct Mp4WriterSettings {
+    QSize size;          // even width and height
+    int fps = 30;        // the encoder's expected frame rate
+    qint64 bitRate = 2000000;
+    int audioTracks = 0; // 48 kHz stereo, 128 kbit/s each
+    // Fast enough for 4K at 30 frames per second while the screen is grabbed
+    // (bench/recording); the file is a little larger than with slower presets.
+    const char *preset = "ultrafast";
+    int threads = 0; // 0: libx264 picks by the cores it may use
+};
+
+class Mp4Writer {
+public:
+    static constexpr int sampleRate = 48000;
+    static constexpr int channels = 2;
+
+    // Starts writing into `fd` (kept open by the caller). Nothing and the
+    // FFmpeg step's text when the encoders or the muxer refuse.
+    static std::unique_ptr<Mp4Writer> open(int fd, const Mp4WriterSettings &settings, QString *error);
+    ~Mp4Writer();
+
+    // A YUV420P frame of the configured size shown from `timeUs` (file time,
+    // strictly increasing). False when encoding or writing failed (error()).
+    bool writeVideo(AVFrame *frame, qint64 timeUs);
+    // Interleaved float stereo samples whose first one plays at `timeUs`.
+    // Gaps are filled with silence; overlaps of more than 0.1 s are cut.
+    bool writeAudio(int track, const float *samples, int frames, qint64 timeUs);
+    // Pads the audio tracks to `endUs`, drains the encoders and writes the
+    // trailer. False with error() when something failed.
+    bool finish(qint64 endUs);
+
+    QString error() const { return m_error; }
+    // The FFmpeg error code of the first failure (negative), 0 when none.
+    int errorCode() const { return m_errorCode; }
+    qint64 videoFramesWritten() const { return m_videoFrames; }
+
+private:
+    struct AudioTrack;
+    Mp4Writer() = default;
+    bool fail(const char *step, int err);
+    bool drain(AVCodecContext *codec, AVStream *stream);
+    bool encodeAudio(AudioTrack &track, bool flushPartial);
+
+    AVFormatContext *m_format = nullptr;
+    AVIOContext *m_io = nullptr;
+    int m_fd = -1;
+    ffmpeg::CodecPtr m_video;
+    AVStream *m_videoStream = nullptr;
+    std::vector<std::unique_ptr<AudioTrack>> m_audio;
+    ffmpeg::PacketPtr m_packet;
+    bool m_headerWritten = false;
+    qint64 m_videoFrames = 0;
+    QString m_error;
+    int m_errorCode = 0;
+};

@@ -1,0 +1,200 @@
+#include "recording/PulseAudioSource.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <QByteArray>
+#include <time.h>
+
+namespace {
+
+qint64 monotonicUs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+
+} // namespace
+
+struct PulseAudioSource::Impl {
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    pa_stream *stream = nullptr;
+    QByteArray device;
+    Sink sink;
+    bool started = false;
+    bool running = false; // the main loop's thread
+
+    // Source lookup result.
+    bool lookupDone = false;
+    bool found = false;
+    bool isMonitor = false;
+
+    ~Impl()
+    {
+        if (running)
+            pa_threaded_mainloop_stop(loop);
+        if (stream)
+            pa_stream_unref(stream);
+        if (context) {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        if (loop)
+            pa_threaded_mainloop_free(loop);
+    }
+
+    static void contextState(pa_context *, void *self)
+    {
+        pa_threaded_mainloop_signal(static_cast<Impl *>(self)->loop, 0);
+    }
+    static void streamState(pa_stream *, void *self)
+    {
+        pa_threaded_mainloop_signal(static_cast<Impl *>(self)->loop, 0);
+    }
+    static void sourceInfo(pa_context *, const pa_source_info *info, int eol, void *self)
+    {
+        auto *d = static_cast<Impl *>(self);
+        if (info) {
+            d->found = true;
+            d->isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+        }
+        if (eol) {
+            d->lookupDone = true;
+            pa_threaded_mainloop_signal(d->loop, 0);
+        }
+    }
+    static void readable(pa_stream *s, size_t, void *self)
+    {
+        auto *d = static_cast<Impl *>(self);
+        const void *data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
+                return;
+            if (data && d->sink) {
+                // Before the drop the stream's latency still covers this
+                // fragment: its first sample was taken that long ago.
+                pa_usec_t latency = 0;
+                int negative = 0;
+                qint64 stamp = monotonicUs();
+                if (pa_stream_get_latency(s, &latency, &negative) == 0 && !negative)
+                    stamp -= qint64(latency);
+                const int frames = int(bytes / pa_frame_size(&sampleSpec));
+                d->sink(static_cast<const float *>(data), frames, stamp);
+            }
+            pa_stream_drop(s); // a hole (no data) is dropped too
+        }
+    }
+};
+
+PulseAudioSource::PulseAudioSource() : d(std::make_unique<Impl>()) {}
+
+PulseAudioSource::~PulseAudioSource()
+{
+    stop();
+}
+
+std::unique_ptr<PulseAudioSource> PulseAudioSource::open(Kind kind, QString *why)
+{
+    std::unique_ptr<PulseAudioSource> source(new PulseAudioSource);
+    Impl *d = source->d.get();
+    auto fail = [why](const QString &text) {
+        if (why)
+            *why = text;
+        return std::unique_ptr<PulseAudioSource>();
+    };
+    d->loop = pa_threaded_mainloop_new();
+    if (!d->loop)
+        return fail(QStringLiteral("pa_threaded_mainloop_new failed"));
+    d->context = pa_context_new(pa_threaded_mainloop_get_api(d->loop), "Quorvel");
+    if (!d->context)
+        return fail(QStringLiteral("pa_context_new failed"));
+    pa_context_set_state_callback(d->context, &Impl::contextState, d);
+    if (pa_context_connect(d->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        return fail(QString::fromUtf8(pa_strerror(pa_context_errno(d->context))));
+    pa_threaded_mainloop_lock(d->loop);
+    if (pa_threaded_mainloop_start(d->loop) < 0) {
+        pa_threaded_mainloop_unlock(d->loop);
+        return fail(QStringLiteral("pa_threaded_mainloop_start failed"));
+    }
+    d->running = true;
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(d->context);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            const QString text = QString::fromUtf8(pa_strerror(pa_context_errno(d->context)));
+            pa_threaded_mainloop_unlock(d->loop);
+            return fail(text);
+        }
+        pa_threaded_mainloop_wait(d->loop);
+    }
+    d->device = kind == Kind::system ? QByteArrayLiteral("@DEFAULT_MONITOR@") : QByteArrayLiteral("@DEFAULT_SOURCE@");
+    pa_operation *op = pa_context_get_source_info_by_name(d->context, d->device.constData(), &Impl::sourceInfo, d);
+    while (op && !d->lookupDone && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+        pa_threaded_mainloop_wait(d->loop);
+    if (op)
+        pa_operation_unref(op);
+    pa_threaded_mainloop_unlock(d->loop);
+    if (!d->found)
+        return fail(QStringLiteral("no source %1").arg(QString::fromLatin1(d->device)));
+    // With no input device at all, the default source falls back to a monitor.
+    if (kind == Kind::microphone && d->isMonitor)
+        return fail(QStringLiteral("the default source is a monitor"));
+    return source;
+}
+
+bool PulseAudioSource::start(Sink sink, QString *why)
+{
+    d->sink = std::move(sink);
+    pa_threaded_mainloop_lock(d->loop);
+    d->stream = pa_stream_new(d->context, "Quorvel recording", &sampleSpec, nullptr);
+    if (!d->stream) {
+        pa_threaded_mainloop_unlock(d->loop);
+        if (why)
+            *why = QStringLiteral("pa_stream_new failed");
+        return false;
+    }
+    pa_stream_set_state_callback(d->stream, &Impl::streamState, d.get());
+    pa_stream_set_read_callback(d->stream, &Impl::readable, d.get());
+    pa_buffer_attr attr {};
+    attr.maxlength = uint32_t(-1);
+    attr.fragsize = uint32_t(pa_usec_to_bytes(20000, &sampleSpec)); // else the server sends ~2 s bursts
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    bool ok = pa_stream_connect_record(d->stream, d->device.constData(), &attr, flags) == 0;
+    while (ok) {
+        const pa_stream_state_t state = pa_stream_get_state(d->stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            ok = false;
+            break;
+        }
+        pa_threaded_mainloop_wait(d->loop);
+    }
+    if (!ok && why)
+        *why = QString::fromUtf8(pa_strerror(pa_context_errno(d->context)));
+    d->started = ok;
+    pa_threaded_mainloop_unlock(d->loop);
+    return ok;
+}
+
+void PulseAudioSource::stop()
+{
+    if (!d->running)
+        return;
+    pa_threaded_mainloop_lock(d->loop);
+    if (d->stream) {
+        pa_stream_set_read_callback(d->stream, nullptr, nullptr);
+        pa_stream_set_state_callback(d->stream, nullptr, nullptr);
+        pa_stream_disconnect(d->stream);
+    }
+    d->sink = nullptr;
+    pa_threaded_mainloop_unlock(d->loop);
+    pa_threaded_mainloop_stop(d->loop);
+    d->running = false;
+}

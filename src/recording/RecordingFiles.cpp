@@ -1,0 +1,232 @@
+#include "recording/RecordingFiles.h"
+
+#include "capture/HistoryStore.h"
+#include "platform/XdgPaths.h"
+#include "recording/VideoDecoding.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+std::function<HistoryStore *()> &historyHook()
+{
+    static std::function<HistoryStore *()> hook;
+    return hook;
+}
+
+// "<base>.<ext>", "<base> 2.<ext>", "<base> 3.<ext>", ...
+QString numberedName(const QString &name, int n)
+{
+    if (n < 2)
+        return name;
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("%1 %2").arg(base).arg(n)
+                            : QStringLiteral("%1 %2.%3").arg(base).arg(n).arg(suffix);
+}
+
+// rename(2) that fails with EEXIST instead of replacing the target.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without RENAME_NOREPLACE: link(2) never replaces either.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+const QString tempFolderPrefix = QStringLiteral("rec-");
+
+} // namespace
+
+QString recordingTimestamp()
+{
+    return recordingTimestamp(QDateTime::currentDateTime());
+}
+
+QString recordingTimestamp(const QDateTime &time)
+{
+    return QLocale::system().toString(time, QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+}
+
+QString recordingFileName(const QString &timestamp, const QString &extension)
+{
+    return QStringLiteral("Quorvel %1.%2").arg(timestamp, extension);
+}
+
+QString temporaryRecordingName(const QString &timestamp)
+{
+    return QStringLiteral("quorvel-rec-%1.mp4").arg(timestamp);
+}
+
+std::optional<PartFile> createPartFile(const QString &folder, const QString &name, int mode, QString *error)
+{
+    for (int n = 1; n < 1000; ++n) {
+        const QString partName = n == 1 ? QStringLiteral(".%1.part").arg(name)
+                                        : QStringLiteral(".%1.%2.part").arg(name).arg(n);
+        const QString path = QDir(folder).filePath(partName);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return PartFile{fd, path, folder, name};
+        if (errno != EEXIST) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(path, errnoText(errno));
+            return std::nullopt;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("no free part name for %1").arg(name);
+    return std::nullopt;
+}
+
+std::optional<QString> moveToFreeName(const QString &source, const QString &folder, const QString &name,
+                                      QString *error)
+{
+    const QByteArray from = QFile::encodeName(source);
+    for (int n = 1; n < 100000; ++n) {
+        const QString target = QDir(folder).filePath(numberedName(name, n));
+        const int err = renameNoReplace(from, QFile::encodeName(target));
+        if (err == 0)
+            return target;
+        if (err != EEXIST) {
+            if (error)
+                *error = QStringLiteral("%1: %2").arg(target, errnoText(err));
+            return std::nullopt;
+        }
+    }
+    if (error)
+        *error = QStringLiteral("no free name for %1").arg(name);
+    return std::nullopt;
+}
+
+std::optional<QString> commitPartFile(const PartFile &part, QString *error)
+{
+    return moveToFreeName(part.path, part.folder, part.finalName, error);
+}
+
+std::optional<QString> makeRecordingTempFolder(QString *error)
+{
+    const QString parent = XdgPaths::appCacheDir();
+    if (!QDir().mkpath(parent)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(parent);
+        return std::nullopt;
+    }
+    QByteArray templ = QFile::encodeName(QDir(parent).filePath(tempFolderPrefix + QStringLiteral("XXXXXX")));
+    if (!::mkdtemp(templ.data())) { // mkdtemp makes it 0700
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QFile::decodeName(templ), errnoText(errno));
+        return std::nullopt;
+    }
+    return QFile::decodeName(templ);
+}
+
+void removeRecordingTempFolder(const QString &folder)
+{
+    const QByteArray dirPath = QFile::encodeName(folder);
+    const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    static const QRegularExpression ours(QStringLiteral(R"(^\.?quorvel-rec-.*\.mp4(\.(\d+\.)?part)?$)"));
+    if (DIR *dir = ::fdopendir(::dup(dirFd))) {
+        while (dirent *entry = ::readdir(dir)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            struct stat st {};
+            if (ours.match(name).hasMatch() && ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(st.st_mode))
+                ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::closedir(dir);
+    }
+    ::close(dirFd);
+    // Only an emptied folder goes: anything else in it is not ours to remove.
+    ::rmdir(dirPath.constData());
+}
+
+int removeStaleRecordingTempFolders()
+{
+    const QDir parent(XdgPaths::appCacheDir());
+    int removed = 0;
+    static const QRegularExpression folderName(QStringLiteral("^rec-[A-Za-z0-9]{6}$"));
+    const QFileInfoList entries = parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &info : entries) {
+        if (info.isSymLink() || !folderName.match(info.fileName()).hasMatch())
+            continue;
+        removeRecordingTempFolder(info.absoluteFilePath());
+        if (!info.dir().exists(info.fileName()))
+            ++removed;
+    }
+    return removed;
+}
+
+std::optional<QString> keepRecordingAfterFailedGif(const QString &temporaryMp4, const QString &saveFolder,
+                                                   const QString &timestamp, HistoryStore *store)
+{
+    QString why;
+    const std::optional<QString> kept =
+        moveToFreeName(temporaryMp4, saveFolder, recordingFileName(timestamp, QStringLiteral("mp4")), &why);
+    if (!kept)
+        return std::nullopt;
+    removeRecordingTempFolder(QFileInfo(temporaryMp4).absolutePath());
+    addRecordingToHistory(*kept, store);
+    return kept;
+}
+
+QString failedGifMessage(const QString &error, const QString &keptPath)
+{
+    return QStringLiteral("%1，录像已另存为 %2").arg(error, QFileInfo(keptPath).fileName());
+}
+
+QImage recordingThumbnail(const QString &path)
+{
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("gif")) {
+        QImageReader reader(path, "gif");
+        reader.setAllocationLimit(HistoryStore::imageAllocationLimitMB);
+        return reader.read();
+    }
+    return decodeFirstVideoFrame(path);
+}
+
+void addRecordingToHistory(const QString &path, HistoryStore *store)
+{
+    if (!store)
+        return;
+    const QImage thumbnail = recordingThumbnail(path);
+    if (thumbnail.isNull())
+        return;
+    store->add(path, thumbnail, HistoryKind::recording);
+}
+
+void addRecordingToHistory(const QString &path)
+{
+    if (historyHook())
+        addRecordingToHistory(path, historyHook()());
+}
+
+void setRecordingHistoryStore(std::function<HistoryStore *()> store)
+{
+    historyHook() = std::move(store);
+}

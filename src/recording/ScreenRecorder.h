@@ -1,0 +1,97 @@
+#pragma once
+// Records one rectangle of one display into an MP4 file: H.264 video grabbed
+// from the X server, and optionally AAC tracks of the system's sound and the
+// microphone. Created with a Configuration, started once, paused and resumed
+// any number of times, then stopped (the file is finished and gets its name)
+// or cancelled (nothing is kept).
+//
+// Threads: a capture thread grabs on absolute CLOCK_MONOTONIC ticks and
+// converts frames; PulseAudio's threads deliver audio; both feed one recorder
+// thread through a bounded queue (a full queue drops, never blocks). The
+// recorder thread owns the time line, the encoders and the file.
+#include "core/Expected.h"
+
+#include <QObject>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+// Every failure of a recording, at its start or its end.
+struct RecorderError {
+    QString text;
+    static RecorderError setupFailed(const QString &text) { return RecorderError{text}; }
+    // "录制启动失败：<text>"
+    QString userMessage() const;
+};
+
+class ScreenRecorder : public QObject {
+    Q_OBJECT
+public:
+    using RecorderError = ::RecorderError;
+
+    struct Configuration {
+        QRectF rect;                       // points, relative to the display's top-left
+        std::optional<quint32> displayID;  // none: the first display
+        QString outputURL;                 // the wanted path; a taken name gets " 2", " 3", ...
+        int fps = 30;
+        double outputScale = 1.0;          // output pixels per point
+        bool systemAudio = false;
+        bool microphone = false;
+        bool showsCursor = true;
+        int bitrateFactor = 5;             // bits per second per output pixel
+        // X11 cannot leave windows out of a root grab: kept for the callers, unused.
+        QSet<QString> excludedWindowTitles;
+        // Create the file readable by its owner only (a temporary recording).
+        bool privateFile = false;
+    };
+
+    // Counters for the benchmark and the log.
+    struct Statistics {
+        qint64 grabs = 0;        // screen grabs made
+        qint64 idle = 0;         // grabs identical to the previous one, not sent
+        qint64 queueDrops = 0;   // frames dropped because the recorder was behind
+        qint64 missedTicks = 0;  // ticks skipped because a grab ran late
+        qint64 framesWritten = 0;
+    };
+
+    explicit ScreenRecorder(Configuration configuration, QObject *parent = nullptr);
+    // A recorder still running is cancelled; one whose stop passed its
+    // deadline is left to finish on its own thread.
+    ~ScreenRecorder() override;
+
+    const Configuration &configuration() const;
+
+    // Opens the audio sources and the file and starts capturing. Nothing is
+    // left behind when it fails.
+    QCoro::Task<Expected<void, RecorderError>> start();
+    // Return at once; the capture thread takes them at its next tick, with a
+    // grab of its own so a still screen keeps its time up to the pause and
+    // from the resume. Repeated calls change nothing.
+    void pause();
+    void resume();
+    // Ends capture, holds the last frame until now (or until the pause when
+    // paused), finishes the file and gives it its name: the final path. With a
+    // deadline, gives up waiting after it ("finishWriting -110"); the file is
+    // then still playable under its ".part" name.
+    QCoro::Task<Expected<QString, RecorderError>> stop(
+        std::chrono::milliseconds deadline = std::chrono::milliseconds(-1));
+    // Ends capture and removes the file being written.
+    void cancel();
+
+    bool isRunning() const;
+    Statistics statistics() const;
+
+    struct Engine;
+
+signals:
+    // The recorder thread has a result (internal: stop() waits for it).
+    void finishedWriting();
+
+private:
+    std::shared_ptr<Engine> d;
+};

@@ -1,0 +1,108 @@
+#include "recording/VideoFrameConverter.h"
+
+#include "recording/BgraToYuv.h"
+
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+VideoFrameConverter::VideoFrameConverter(QSize source, QSize output, int threads)
+    : m_source(source), m_output(output), m_threads(threads)
+{
+    if (source.isEmpty() || output.isEmpty())
+        return;
+    m_sws = sws_alloc_context();
+    if (!m_sws)
+        return;
+    av_opt_set_int(m_sws, "srcw", source.width(), 0);
+    av_opt_set_int(m_sws, "srch", source.height(), 0);
+    av_opt_set_pixel_fmt(m_sws, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(m_sws, "dstw", output.width(), 0);
+    av_opt_set_int(m_sws, "dsth", output.height(), 0);
+    av_opt_set_pixel_fmt(m_sws, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(m_sws, "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(m_sws, "threads", threads, 0);
+    if (sws_init_context(m_sws, nullptr, nullptr) < 0) {
+        sws_freeContext(m_sws);
+        m_sws = nullptr;
+        return;
+    }
+    m_frameBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, output.width(), output.height(), 64);
+    if (m_frameBytes > 0)
+        m_pool = av_buffer_pool_init(size_t(m_frameBytes) + 64, nullptr);
+}
+
+bool VideoFrameConverter::sameBytes(const uchar *a, const uchar *b, size_t size, int threads)
+{
+    const size_t bands = size_t(std::max(1, threads));
+    const size_t band = (size + bands - 1) / bands;
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < size; at += band)
+        starts.push_back(at);
+    std::atomic<bool> differs{false};
+    QtConcurrent::blockingMap(starts, [&](size_t at) {
+        if (!differs && std::memcmp(a + at, b + at, std::min(band, size - at)) != 0)
+            differs = true;
+    });
+    return !differs;
+}
+
+VideoFrameConverter::~VideoFrameConverter()
+{
+    sws_freeContext(m_sws);
+    // Frames still out keep their buffers; the pool goes with the last one.
+    av_buffer_pool_uninit(&m_pool);
+}
+
+ffmpeg::FramePtr VideoFrameConverter::convert(const uchar *bgra, int stride)
+{
+    if (!isValid())
+        return {};
+    ffmpeg::FramePtr dst = ffmpeg::makeFrame();
+    dst->buf[0] = av_buffer_pool_get(m_pool);
+    if (!dst->buf[0])
+        return {};
+    dst->format = AV_PIX_FMT_YUV420P;
+    dst->width = m_output.width();
+    dst->height = m_output.height();
+    av_image_fill_arrays(dst->data, dst->linesize, dst->buf[0]->data, AV_PIX_FMT_YUV420P, dst->width, dst->height,
+                         64);
+
+    if (m_source == m_output) {
+        // A crop: our own converter, in bands on the thread pool.
+        const YuvPlanes planes{dst->data[0], dst->data[1], dst->data[2], dst->linesize[0], dst->linesize[1],
+                               dst->linesize[2]};
+        const int bands = std::max(1, m_threads);
+        const int rowsPerBand = ((m_source.height() + bands - 1) / bands + 1) & ~1;
+        std::vector<int> starts;
+        for (int row = 0; row < m_source.height(); row += rowsPerBand)
+            starts.push_back(row);
+        const int w = m_source.width(), h = m_source.height();
+        QtConcurrent::blockingMap(starts, [&](int row) {
+            convertBgraToYuv420(bgra, stride, w, h, planes, row, row + rowsPerBand);
+        });
+        return dst;
+    }
+
+    ffmpeg::FramePtr src = ffmpeg::makeFrame();
+    src->format = AV_PIX_FMT_BGRA;
+    src->width = m_source.width();
+    src->height = m_source.height();
+    src->data[0] = const_cast<uchar *>(bgra);
+    src->linesize[0] = stride;
+    // Without a buffer reference swscale would copy the whole source first.
+    src->buf[0] = av_buffer_create(const_cast<uchar *>(bgra), size_t(stride) * size_t(m_source.height()),
+                                   [](void *, uint8_t *) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    // The frame interface is the one that spreads the work over the slice threads.
+    if (sws_scale_frame(m_sws, dst.get(), src.get()) < 0)
+        return {};
+    return dst;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Grabbed BGRA pixels to the encoder's YUV 4:2:0 frames: a crop when the
+// output has the grab's size, else a bilinear scale, both on several threads.
+// Frames come from a pool, so a steady recording allocates nothing per frame.
+#include "recording/FfmpegSupport.h"
+
+#include <QSize>
+
+class VideoFrameConverter {
+public:
+    VideoFrameConverter(QSize source, QSize output, int threads);
+    ~VideoFrameConverter();
+    VideoFrameConverter(const VideoFrameConverter &) = delete;
+    VideoFrameConverter &operator=(const VideoFrameConverter &) = delete;
+
+    bool isValid() const { return m_sws != nullptr && m_pool != nullptr; }
+    QSize source() const { return m_source; }
+    QSize output() const { return m_output; }
+
+    // `bgra` holds source().width() × source().height() pixels, `stride`
+    // bytes per row. Null when conversion failed.
+    ffmpeg::FramePtr convert(const uchar *bgra, int stride);
+
+    // Whether two grabs hold the same bytes, compared in bands on the thread
+    // pool (a 4K grab is 33 MB).
+    static bool sameBytes(const uchar *a, const uchar *b, size_t size, int threads);
+
+private:
+    QSize m_source;
+    QSize m_output;
+    SwsContext *m_sws = nullptr;
+    AVBufferPool *m_pool = nullptr;
+    int m_frameBytes = 0;
+    int m_threads = 1;
+};

@@ -1,0 +1,183 @@
+// Recording file names and places: exclusive ".part" files, renaming without
+// overwriting, the private temporary folder, and history entries.
+#include "capture/HistoryStore.h"
+#include "recording/SyntheticTestVideo.h"
+#include "recording/RecordingFiles.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+HistoryStore::Recognizer noText()
+{
+    return [](const QImage &, const QString &, QObject *context, std::function<void(std::optional<QString>)> done) {
+        QMetaObject::invokeMethod(context, [done] { done(QString()); }, Qt::QueuedConnection);
+    };
+}
+
+} // namespace
+
+TEST(RecordingFiles, Names)
+{
+    EXPECT_EQ(recordingTimestamp(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 31))), QStringLiteral("2026-03-07 09.05.31"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d$)"))
+                    .match(recordingTimestamp())
+                    .hasMatch());
+    EXPECT_EQ(recordingFileName(QStringLiteral("2026-03-07 09.05.31"), QStringLiteral("mp4")),
+              QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4"));
+    EXPECT_EQ(temporaryRecordingName(QStringLiteral("2026-03-07 09.05.31")),
+              QStringLiteral("quorvel-rec-2026-03-07 09.05.31.mp4"));
+}
+
+TEST(RecordingFiles, PartsAreExclusiveAndRenamedWithoutOverwriting)
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4");
+    // Someone else's file and a link where our part would go stay untouched.
+    writeFile(dir.filePath(name), "theirs");
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    writeFile(victim, "victim");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                        QFile::encodeName(dir.filePath(QStringLiteral(".") + name + QStringLiteral(".part"))).constData()),
+              0);
+
+    QString why;
+    std::optional<PartFile> part = createPartFile(dir.path(), name, 0600, &why);
+    ASSERT_TRUE(part) << why.toStdString();
+    EXPECT_EQ(QFileInfo(part->path).fileName(), QStringLiteral(".") + name + QStringLiteral(".2.part"));
+    EXPECT_EQ(::write(part->fd, "ours", 4), 4);
+    ::close(part->fd);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(part->path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::optional<QString> final = commitPartFile(*part, &why);
+    ASSERT_TRUE(final) << why.toStdString();
+    EXPECT_EQ(*final, dir.filePath(QStringLiteral("Quorvel 2026-03-07 09.05.31 2.mp4")));
+    EXPECT_EQ(contents(*final), QByteArray("ours"));
+    EXPECT_EQ(contents(dir.filePath(name)), QByteArray("theirs"));
+    EXPECT_EQ(contents(victim), QByteArray("victim"));
+    EXPECT_FALSE(QFile::exists(part->path));
+
+    // A folder that does not exist: no part, a reason.
+    EXPECT_FALSE(createPartFile(dir.filePath(QStringLiteral("missing")), name, 0600, &why));
+    EXPECT_FALSE(why.isEmpty());
+}
+
+TEST(RecordingFiles, TemporaryFolderIsPrivateAndLeftoversGo)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    const std::optional<QString> folder = makeRecordingTempFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(QFileInfo(*folder).absolutePath(), home.filePath(QStringLiteral("Quorvel")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(*folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A crashed run's recording goes; a folder holding something else keeps
+    // that, and a link to a folder is not followed.
+    writeFile(QDir(*folder).filePath(temporaryRecordingName(QStringLiteral("2026-01-01 00.00.00"))), "old");
+    const std::optional<QString> other = makeRecordingTempFolder();
+    ASSERT_TRUE(other);
+    writeFile(QDir(*other).filePath(QStringLiteral("notes.txt")), "keep");
+    QTemporaryDir outside;
+    writeFile(outside.filePath(QStringLiteral("quorvel-rec-x.mp4")), "outside");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(),
+                        QFile::encodeName(home.filePath(QStringLiteral("Quorvel/rec-LINKED"))).constData()),
+              0);
+
+    EXPECT_EQ(removeStaleRecordingTempFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(*folder));
+    EXPECT_EQ(contents(QDir(*other).filePath(QStringLiteral("notes.txt"))), QByteArray("keep"));
+    EXPECT_EQ(contents(outside.filePath(QStringLiteral("quorvel-rec-x.mp4"))), QByteArray("outside"));
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+TEST(RecordingFiles, HistoryEntries)
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.json")), noText());
+    const QString video = dir.filePath(QStringLiteral("clip.mp4"));
+    ASSERT_FALSE(writeSyntheticTestVideo(video, 15, 320, 240).has_value());
+
+    addRecordingToHistory(video, &store);
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries().first().kind, HistoryKind::recording);
+    EXPECT_EQ(store.entries().first().pixelWidth, 320);
+    EXPECT_EQ(store.entries().first().pixelHeight, 240);
+
+    // An upper-case ".GIF" is read as a GIF: an MP4 under that name has no
+    // GIF frame, so nothing is added.
+    const QString disguised = dir.filePath(QStringLiteral("clip.GIF"));
+    ASSERT_TRUE(QFile::copy(video, disguised));
+    addRecordingToHistory(disguised, &store);
+    EXPECT_EQ(store.entries().size(), 1);
+
+    // A truncated MP4 adds nothing.
+    const QString truncated = dir.filePath(QStringLiteral("cut.mp4"));
+    writeFile(truncated, contents(video).left(600));
+    addRecordingToHistory(truncated, &store);
+    EXPECT_EQ(store.entries().size(), 1);
+
+    // A real GIF named with upper case takes the first-frame path.
+    const QString tiny = dir.filePath(QStringLiteral("tiny.GIF"));
+    writeFile(tiny, QByteArray::fromBase64("R0lGODlhAgABAIAAAP8AAAAA/yH5BAAAAAAALAAAAAACAAEAAAICBAoAOw=="));
+    addRecordingToHistory(tiny, &store);
+    ASSERT_EQ(store.entries().size(), 2);
+    EXPECT_EQ(store.entries().first().filePath, tiny);
+    EXPECT_EQ(store.entries().first().pixelWidth, 2);
+
+    // Without a store nothing happens.
+    addRecordingToHistory(video, nullptr);
+    EXPECT_EQ(store.entries().size(), 2);
+}
+
+TEST(RecordingFiles, FailedGifKeepsTheRecording)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
+    QTemporaryDir saveFolder;
+    HistoryStore store(saveFolder.filePath(QStringLiteral("history.json")), noText());
+    const std::optional<QString> temp = makeRecordingTempFolder();
+    ASSERT_TRUE(temp);
+    const QString stamp = QStringLiteral("2026-03-07 09.05.31");
+    const QString mp4 = QDir(*temp).filePath(temporaryRecordingName(stamp));
+    ASSERT_FALSE(writeSyntheticTestVideo(mp4, 15, 320, 240).has_value());
+    // A file of that name is already there: it stays.
+    writeFile(saveFolder.filePath(QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4")), "earlier");
+
+    const std::optional<QString> kept = keepRecordingAfterFailedGif(mp4, saveFolder.path(), stamp, &store);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, saveFolder.filePath(QStringLiteral("Quorvel 2026-03-07 09.05.31 2.mp4")));
+    EXPECT_EQ(contents(saveFolder.filePath(QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4"))), QByteArray("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(*temp));
+    ASSERT_EQ(store.entries().size(), 1);
+    EXPECT_EQ(store.entries().first().filePath, *kept);
+    EXPECT_EQ(failedGifMessage(QStringLiteral("转码失败：GIF 写入失败"), *kept),
+              QStringLiteral("转码失败：GIF 写入失败，录像已另存为 Quorvel 2026-03-07 09.05.31 2.mp4"));
+    qunsetenv("XDG_CACHE_HOME");
+}
