@@ -82,22 +82,19 @@ public:
         // interfaces are the other way round.
         if (isMostlyDark(gray))
             gray.invertPixels();
-        // Small text is enlarged first: kana and traditional characters are
-        // misread at 1x below about 24 px (twice as large), and lines of 26 to
-        // 33 px still lose traditional characters to the simplified model or
-        // to Latin (1.75 times). Large text must not be enlarged: at 80 px
-        // Tesseract misreads Chinese. The layout pass is cheap.
-        double factor = 1;
+        // Small text is enlarged twice first (kana and traditional characters
+        // are misread at 1x below about 24 px), but large text must not be:
+        // at 80 px Tesseract misreads Chinese. The layout pass is cheap.
+        int factor = 1;
         m_api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
         m_api->SetSourceResolution(96);
         const int lineHeight = medianLineHeight();
         QImage scaled;
-        if (lineHeight > 0 && lineHeight < midLinePixels) {
-            factor = lineHeight < smallLinePixels ? 2.0 : 1.75;
-            scaled = gray.scaled(qRound(gray.width() * factor), qRound(gray.height() * factor), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
+        if (lineHeight > 0 && lineHeight < smallLinePixels) {
+            factor = 2;
+            scaled = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             m_api->SetImage(scaled.constBits(), scaled.width(), scaled.height(), 1, int(scaled.bytesPerLine()));
-            m_api->SetSourceResolution(qRound(96 * factor));
+            m_api->SetSourceResolution(192);
         }
 
         tesseract::ETEXT_DESC monitor;
@@ -136,8 +133,7 @@ public:
                     continue;
                 int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                 it->BoundingBox(level, &x1, &y1, &x2, &y2);
-                line.box = QRect(QPoint(int(x1 / factor), int(y1 / factor)),
-                                 QPoint(int((x2 - 1) / factor), int((y2 - 1) / factor)));
+                line.box = QRect(QPoint(x1 / factor, y1 / factor), QPoint((x2 - 1) / factor, (y2 - 1) / factor));
                 line.confidence = it->Confidence(level);
                 result.lines << line;
             } while (it->Next(level));

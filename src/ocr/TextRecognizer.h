@@ -82,11 +82,9 @@ public:
     // puts between Chinese or Japanese characters ("世 界" -> "世界"); spaces
     // around Latin words and Hangul word breaks stay.
     static QString tidyLine(const QString &line);
-    // Images whose text lines are lower than smallLinePixels are enlarged
-    // twice before recognition, those lower than midLinePixels 1.75 times:
-    // small kana and traditional characters are misread at 1x.
+    // Images whose text lines are lower than this are enlarged twice before
+    // recognition: small kana and traditional characters are misread at 1x.
     static constexpr int smallLinePixels = 26;
-    static constexpr int midLinePixels = 34;
 
     // Requests queued or running; for tests and for progress display.
     int pendingCount() const;
