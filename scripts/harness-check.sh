@@ -182,6 +182,20 @@ lines 'PICKCOLOR: ' 'upper hex=#3366CC expect #3366CC' 'lower rgb=rgb\(204, 102,
 run pin-12 0 60 QUORVEL_PIN_TEST=12
 lines 'STYLEMEM: ' 'restored color=3 thickness=7.0 fontSize=28.0 textBg=true'
 
+# --- Text recognition --------------------------------------------------------------
+run ocrfocus 0 60 QUORVEL_OCRFOCUS_TEST=1
+# The text's first 24 characters end in its line feed: the focus item follows on the next line.
+lines 'OCRFOCUS: ' 'text=QUORVEL FOCUS TEST LINE' 'cmdA handled=true selected=41/41'
+grep -qx ' focus=FocusTextView' "$ERR" || fail "the text view does not have the focus: $(cat "$ERR")"
+
+run pin-5 0 60 QUORVEL_PIN_TEST=5
+lines 'AI TEST: ' 'panel presented=true ocr=.*' 'translation result=.* error=.*'
+
+run pin-6 0 60 QUORVEL_PIN_TEST=6
+lines 'OCR TEST panel frame=' '\([-.0-9]+, [-.0-9]+, [.0-9]+, [.0-9]+\)'
+lines 'OCR TEST textOK=' 'true panelVisible=true'
+lines 'OCR TEST: ' 'PASS'
+
 # --- Recording -------------------------------------------------------------------
 rm -rf "$ART/record"
 run record 0 60 QUORVEL_RECORD_TEST="$ART/record"
@@ -205,6 +219,7 @@ for f in "$ART"/snapshots/settings-*.png; do
   s=$(size "$n"); [ "${s%x*}" = 1500 ] && [ "${s#*x}" -ge 1280 ] || fail "$n is $s"
 done
 [ "$(size pen-export)" = 1120x640 ] || fail "pen-export is $(size pen-export)"
+[ "$(size ai-result-panel | cut -dx -f1)" = 924 ] || fail "ai-result-panel is $(size ai-result-panel)"
 
 echo "harness-check: $CASES runs, $FAILED failures; artefacts in $ART"
 [ $FAILED = 0 ]
