@@ -21,11 +21,12 @@
 #include "devtools/DeveloperHarness.h"
 #include "devtools/PinSelfTest.h"
 #include "devtools/RulerSelfTest.h"
+#include "devtools/OcrSelfTests.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
+#include "ocr/AIService.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/SelectionTranslation.h"
-#include "ocr/TextRecognizer.h"
 #include "platform/XdgAutostart.h"
 #include "recording/RecordingSessionManager.h"
 #include "settings/SettingsRootView.h"
@@ -79,7 +80,11 @@ AppState::AppState(UserDefaults &defaults) : m_defaults(defaults)
     currentSlot() = this;
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The panel's manager outlives us: it must not keep our service.
+    AIResultWindowManager::shared().setService(nullptr);
+}
 
 AppState *AppState::current()
 {
@@ -153,21 +158,10 @@ void AppState::installScreenshotHooks()
         if (weak)
             weak->historyStore().add(path, image, kind);
     };
-    sm.processAI = [](const QImage &image) { AIResultWindowManager::shared().present(new AIResultModel(image)); };
-    // The result panel recognises with the same serial Tesseract worker as the history.
-    AIResultWindowManager::shared().setRecognizer([](const QImage &image, std::function<void(QString, QString)> done) {
-        ocr::TextRecognizer::shared().recognize(image, &AIResultWindowManager::shared(),
-                                                [done](const ocr::TextRecognition &result) {
-                                                    if (!result.ok) {
-                                                        done(QString(), QStringLiteral("文字识别失败：%1").arg(result.error));
-                                                        return;
-                                                    }
-                                                    QStringList lines;
-                                                    for (const ocr::RecognizedLine &line : result.lines)
-                                                        lines << line.text;
-                                                    done(lines.join(QLatin1Char('\n')), QString());
-                                                });
-    });
+    sm.processAI = [](const QImage &image) { AIResultWindowManager::shared().present(AIResultModel::fromImage(image)); };
+    // The panel recognises through our service and reads and writes our settings.
+    AIResultWindowManager::shared().setService(m_aiService.get());
+    AIResultModel::setSettingsManager(m_settings.get());
     sm.quickDefaultTemplate = [weak] {
         return weak ? weak->templateManager().defaultTemplate() : std::nullopt;
     };
@@ -262,6 +256,10 @@ void AppState::startDeveloperHarness()
         if (!value)
             continue;
         const QString name = QLatin1String(row.variable);
+        if (name == QLatin1String("QUORVEL_OCRFOCUS_TEST")) {
+            QTimer::singleShot(0, this, [] { ocrFocusSelfTest(AIResultWindowManager::shared()); });
+            continue;
+        }
         QTimer::singleShot(row.delayed ? 600 : 0, this, [weak, name, value] {
             if (weak)
                 DeveloperHarness::start(name, *value);
@@ -272,7 +270,21 @@ void AppState::startDeveloperHarness()
                                        QStringLiteral("4"), QStringLiteral("5"),  QStringLiteral("6"),
                                        QStringLiteral("7"), QStringLiteral("8"),  QStringLiteral("9"),
                                        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
-        if (known.contains(*pin))
+        auto startCapture = [weak] {
+            if (weak)
+                weak->perform(HotkeyAction::capture);
+        };
+        if (*pin == QLatin1String("5") || *pin == QLatin1String("6"))
+            QTimer::singleShot(0, this, [weak, startCapture, value = *pin] {
+                if (!weak)
+                    return;
+                auto &overlay = weak->screenshotManager().selectionController();
+                if (value == QLatin1String("5"))
+                    aiProcessSelfTest(AIResultWindowManager::shared(), startCapture, overlay);
+                else
+                    ocrSelfTest(AIResultWindowManager::shared(), startCapture, overlay);
+            });
+        else if (known.contains(*pin))
             QTimer::singleShot(0, this, [weak, value = *pin] {
                 if (weak)
                     DeveloperHarness::start(QStringLiteral("QUORVEL_PIN_TEST"), value);
