@@ -22,6 +22,7 @@
 #include "devtools/PinSelfTest.h"
 #include "devtools/RulerSelfTest.h"
 #include "devtools/OcrSelfTests.h"
+#include "devtools/TranslationSelfTests.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/PanelTranslation.h"
@@ -262,6 +263,19 @@ void AppState::startDeveloperHarness()
         const QString name = QLatin1String(row.variable);
         if (name == QLatin1String("QUORVEL_OCRFOCUS_TEST")) {
             QTimer::singleShot(0, this, [] { ocrFocusSelfTest(AIResultWindowManager::shared()); });
+            continue;
+        }
+        // Translation self-tests (until the harness frame's table takes them).
+        if (name == QLatin1String("QUORVEL_YOUDAO_TEST")) {
+            QTimer::singleShot(0, this, [] { youdaoSelfTest(defaultPanelTranslationServices().youdao); });
+            continue;
+        }
+        if (name == QLatin1String("QUORVEL_SELTRANS_TEST")) {
+            QTimer::singleShot(0, this, [] { selectionTranslateSelfTest(AIResultWindowManager::shared()); });
+            continue;
+        }
+        if (name == QLatin1String("QUORVEL_AIWORD_TEST")) {
+            QTimer::singleShot(0, this, [text = *value] { aiWordSelfTest(text); });
             continue;
         }
         QTimer::singleShot(row.delayed ? 600 : 0, this, [weak, name, value] {

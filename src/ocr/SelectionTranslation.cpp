@@ -11,6 +11,7 @@ void translateSelectedText(const std::function<std::optional<QString>()> &readSe
 {
     const QString text = readSelection().value_or(QString()).trimmed();
     if (text.isEmpty()) {
+        qCInfo(lcAI, "Selection translation: no selected text");
         toast(QStringLiteral("未检测到选中文字"), QStringLiteral("text.cursor"));
         return;
     }
