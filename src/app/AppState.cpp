@@ -12,17 +12,11 @@
 #include "core/AppSettings.h"
 #include "core/Log.h"
 #include "core/SettingsManager.h"
+#include "core/StderrLine.h"
 #include "core/ToastPresenter.h"
 #include "core/UserDefaults.h"
 #include "decor/TemplateManager.h"
 #include "decor/WatermarkManager.h"
-#include "devtools/ClickThroughSelfTest.h"
-#include "devtools/ColorPickSelfTest.h"
-#include "devtools/DeveloperHarness.h"
-#include "devtools/PinSelfTest.h"
-#include "devtools/RulerSelfTest.h"
-#include "devtools/OcrSelfTests.h"
-#include "devtools/TranslationSelfTests.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/PanelTranslation.h"
@@ -38,7 +32,13 @@
 #include "tools/PinWindowManager.h"
 #include "tools/RulerController.h"
 
+#include <BuildConfig.h>
+#if QUORVEL_DEVTOOLS
+#include "devtools/DeveloperHarness.h"
+#endif
+
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -56,6 +56,21 @@ XdgAutostart loginItem()
 {
     return XdgAutostart(QStringLiteral("quorvel"), QCoreApplication::applicationFilePath());
 }
+
+#if !QUORVEL_DEVTOOLS
+// A build without the harness says once per variable that it ignores it;
+// the diagnostic switches are read by the windows they configure.
+void logHarnessVariablesIgnored()
+{
+    static const QStringList handled{QStringLiteral("QUORVEL_FORCE_ONBOARDING"), QStringLiteral("QUORVEL_OPEN_SETTINGS"),
+                                     QStringLiteral("QUORVEL_LAUNCH_TEST"), QStringLiteral("QUORVEL_SETTINGS_SIZE"),
+                                     QStringLiteral("QUORVEL_FORCE_APPEARANCE")};
+    for (const QString &key : QProcessEnvironment::systemEnvironment().keys()) {
+        if (key.startsWith(QLatin1String("QUORVEL_")) && !handled.contains(key))
+            qCInfo(lcApp, "%s ignored: this build has no developer harness", qUtf8Printable(key));
+    }
+}
+#endif
 
 std::optional<QString> environmentValue(const char *name)
 {
@@ -218,96 +233,45 @@ void AppState::setLaunchAtLogin(bool enabled)
 
 void AppState::startDeveloperHarness()
 {
+#if QUORVEL_DEVTOOLS
+    HarnessContext context;
+    context.app = this;
+    context.settings = m_settings.get();
+    context.screenshots = m_screenshotManager.get();
+    context.history = m_historyStore.get();
+    context.templates = m_templateManager.get();
+    context.watermarks = m_watermarkManager.get();
+    context.ai = m_aiService.get();
+    context.pins = &PinWindowManager::shared();
+    context.ruler = &RulerController::shared();
+    context.recording = &RecordingSessionManager::shared();
+    context.resultPanel = &AIResultWindowManager::shared();
     QPointer<AppState> weak(this);
-    if (environmentValue("QUORVEL_COLORPICK_TEST"))
-        QTimer::singleShot(600, this, [weak] {
-            if (weak)
-                colorPickSelfTest(weak->screenshotManager());
-        });
-    // The on-screen tools' self-tests (until the harness frame's table takes them).
-    if (const auto value = environmentValue("QUORVEL_RULER_TEST"))
-        rulerSelfTest(*value);
-    if (environmentValue("QUORVEL_CLICKTHROUGH_TEST"))
-        clickThroughSelfTest();
-    if (const auto value = environmentValue("QUORVEL_PIN_TEST")) {
-        if (*value == QLatin1String("1"))
-            pinSelfTest();
-        else if (*value == QLatin1String("2"))
-            pinViaOverlaySelfTest(screenshotManager(), [weak] { if (weak) weak->perform(HotkeyAction::capture); });
-        else if (*value == QLatin1String("3"))
-            pinZoomSelfTest();
-    }
+    context.captureTask = [weak] {
+        if (weak)
+            weak->perform(HotkeyAction::capture);
+    };
+    context.openSettings = [weak](std::optional<SettingsSection> section) {
+        if (weak)
+            weak->openSettings(section);
+    };
 
-    renderDebugSnapshotsIfRequested();
+    DeveloperHarness::startBeforeLaunchTest(context);
     runScrollCaptureSelfTestIfRequested();
     runStitchSelfTestIfRequested();
+#endif
 
+    // Works without the harness too: packaging checks that the app starts.
     if (qEnvironmentVariableIsSet("QUORVEL_LAUNCH_TEST")) {
-        std::fputs("LAUNCH: bootstrap done\n", stderr);
-        std::fflush(stderr);
-        std::exit(0);
+        writeStderrLine(QStringLiteral("bootstrap done"), QStringLiteral("LAUNCH: "));
+        harnessExit(0);
     }
 
-    struct Row { const char *variable; bool delayed; };
-    static const Row rows[] = {
-        {"QUORVEL_STRESS_TEST", false},   {"QUORVEL_YOUDAO_TEST", false},      {"QUORVEL_OCRFOCUS_TEST", false},
-        {"QUORVEL_ROTATE_TEST", false},   {"QUORVEL_RULER_TEST", false},       {"QUORVEL_CLICKTHROUGH_TEST", false},
-        {"QUORVEL_AIPANEL_TEST", true},   {"QUORVEL_SELTRANS_TEST", false},    {"QUORVEL_AIWORD_TEST", false},
-        {"QUORVEL_RECORD_TEST", false},   {"QUORVEL_E2E_AREA", false},         {"QUORVEL_SCALE_TEST", false},
-        {"QUORVEL_TOAST_TEST", false},
-    };
-    for (const Row &row : rows) {
-        const auto value = environmentValue(row.variable);
-        if (!value)
-            continue;
-        const QString name = QLatin1String(row.variable);
-        if (name == QLatin1String("QUORVEL_OCRFOCUS_TEST")) {
-            QTimer::singleShot(0, this, [] { ocrFocusSelfTest(AIResultWindowManager::shared()); });
-            continue;
-        }
-        // Translation self-tests (until the harness frame's table takes them).
-        if (name == QLatin1String("QUORVEL_YOUDAO_TEST")) {
-            QTimer::singleShot(0, this, [] { youdaoSelfTest(defaultPanelTranslationServices().youdao); });
-            continue;
-        }
-        if (name == QLatin1String("QUORVEL_SELTRANS_TEST")) {
-            QTimer::singleShot(0, this, [] { selectionTranslateSelfTest(AIResultWindowManager::shared()); });
-            continue;
-        }
-        if (name == QLatin1String("QUORVEL_AIWORD_TEST")) {
-            QTimer::singleShot(0, this, [text = *value] { aiWordSelfTest(text); });
-            continue;
-        }
-        QTimer::singleShot(row.delayed ? 600 : 0, this, [weak, name, value] {
-            if (weak)
-                DeveloperHarness::start(name, *value);
-        });
-    }
-    if (const auto pin = environmentValue("QUORVEL_PIN_TEST")) {
-        static const QStringList known{QStringLiteral("1"), QStringLiteral("2"),  QStringLiteral("3"),
-                                       QStringLiteral("4"), QStringLiteral("5"),  QStringLiteral("6"),
-                                       QStringLiteral("7"), QStringLiteral("8"),  QStringLiteral("9"),
-                                       QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
-        auto startCapture = [weak] {
-            if (weak)
-                weak->perform(HotkeyAction::capture);
-        };
-        if (*pin == QLatin1String("5") || *pin == QLatin1String("6"))
-            QTimer::singleShot(0, this, [weak, startCapture, value = *pin] {
-                if (!weak)
-                    return;
-                auto &overlay = weak->screenshotManager().selectionController();
-                if (value == QLatin1String("5"))
-                    aiProcessSelfTest(AIResultWindowManager::shared(), startCapture, overlay);
-                else
-                    ocrSelfTest(AIResultWindowManager::shared(), startCapture, overlay);
-            });
-        else if (known.contains(*pin))
-            QTimer::singleShot(0, this, [weak, value = *pin] {
-                if (weak)
-                    DeveloperHarness::start(QStringLiteral("QUORVEL_PIN_TEST"), value);
-            });
-    }
+#if QUORVEL_DEVTOOLS
+    DeveloperHarness::startAfterLaunchTest(context);
+#else
+    logHarnessVariablesIgnored();
+#endif
 }
 
 // --- Hot keys -------------------------------------------------------------------

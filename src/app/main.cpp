@@ -4,14 +4,18 @@
 #include "app/DeepLinks.h"
 #include "app/MenuBarMenu.h"
 #include "core/AppSettings.h"
+#include "core/HarnessText.h"
 #include "core/Log.h"
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
-#include "devtools/DeveloperHarness.h"
+#include "core/StderrLine.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 
 #include <BuildConfig.h>
+#if QUORVEL_DEVTOOLS
+#include "devtools/DeveloperHarness.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -67,14 +71,25 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(quorvelAppIcon());
     Log::install();
 
+#if QUORVEL_DEVTOOLS
     DebugKeychainSelfTest::runIfRequested();
+#endif
 
     // One instance per user: a second process hands its links and files to
     // the first and ends here.
     const QStringList openedItems = deeplinks::openItemsFromArguments(arguments, QDir::currentPath());
     SingleInstance instance;
-    if (instance.start(openedItems, relaunched ? 5000 : 0) == SingleInstance::Role::forwarded)
+    if (instance.start(openedItems, relaunched ? 5000 : 0) == SingleInstance::Role::forwarded) {
+        // A self-test handed to the running app would end here with status 0
+        // without having run: say so and fail instead.
+        if (harnessVariablesPresent()) {
+            writeStderrLine(QStringLiteral("another Quorvel is running with this XDG_RUNTIME_DIR; "
+                                           "run self-tests with a throwaway one"),
+                            QStringLiteral("HARNESS: "));
+            harnessExit(1);
+        }
         return 0;
+    }
 
     migrateLoginKeychainAtLaunch();
 

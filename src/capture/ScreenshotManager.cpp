@@ -2,8 +2,10 @@
 
 #include "capture/ScreenCapturePermission.h"
 #include "core/AppSettings.h"
+#include "core/HarnessText.h"
 #include "core/Log.h"
 #include "core/SettingsManager.h"
+#include "core/StderrLine.h"
 #include "core/ToastPresenter.h"
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
@@ -377,12 +379,15 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
         co_return;
     const std::optional<EditorCanvas> canvas = letterboxImage(image, screen);
     if (!canvas) {
-        fputs("DELAY8: letterbox failed\n", stderr);
+        writeStderrLine(QStringLiteral("letterbox failed"), QStringLiteral("DELAY8: "));
         co_return;
     }
     const QRectF r = canvas->imageRect;
-    fprintf(stderr, "DELAY8: canvas %dx%d rect=(%g, %g, %g, %g)\n", canvas->canvas.width(), canvas->canvas.height(),
-            r.x(), r.y(), r.width(), r.height());
+    writeStderrLine(QStringLiteral("canvas %1x%2 rect=%3")
+                        .arg(canvas->canvas.width())
+                        .arg(canvas->canvas.height())
+                        .arg(harnessRect(r)),
+                    QStringLiteral("DELAY8: "));
     CaptureOptions options;
     options.contexts = {ScreenContext{screen, canvas->canvas}};
     options.presetSelection = r;

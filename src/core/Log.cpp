@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "core/HarnessText.h"
 #include "platform/XdgPaths.h"
 
 // Category names read "<subsystem>.<Category>", e.g. "com.quorvel.Quorvel.Capture",
@@ -84,8 +85,8 @@ void install()
     {
         QMutexLocker lock(&s.mutex);
         // stderr belongs to the developer harness's result lines unless a
-        // person is watching it.
-        s.toStderr = isatty(STDERR_FILENO) == 1;
+        // person is watching it and no harness variable is set.
+        s.toStderr = isatty(STDERR_FILENO) == 1 && !harnessVariablesPresent();
         const QString dir = XdgPaths::appStateDir();
         if (QDir().mkpath(dir)) {
             s.file.setFileName(dir + QStringLiteral("/quorvel.log"));

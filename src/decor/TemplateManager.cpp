@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/SettingsManager.h"
-#include "decor/DecorRenderers.h"
+#include "decor/TemplateRenderer.h"
 #include "platform/XdgPaths.h"
 
 TemplateManager::TemplateManager(SettingsManager &settings, QObject *parent)
@@ -51,6 +51,7 @@ void TemplateManager::startUp()
         qCInfo(lcTemplate) << "Removed retired builtin template: B站视频封面";
         break;
     }
+    repairStaleDefault();
     if (!m_settings.settings().template_.beautifySeeded) {
         const bool hasPlain = std::any_of(m_templates.cbegin(), m_templates.cend(),
                                           [](const TemplateModel &t) { return !t.showsChrome; });
@@ -73,6 +74,19 @@ void TemplateManager::startUp()
         save();
         qCInfo(lcTemplate) << "Templates migrated: default shadow/corner applied";
     }
+}
+
+void TemplateManager::repairStaleDefault()
+{
+    // A default naming no template would leave the template key and the
+    // default action without a template for good; the first one takes over.
+    const auto id = m_settings.settings().template_.defaultTemplateID;
+    if (!id || std::any_of(m_templates.cbegin(), m_templates.cend(), [&](const TemplateModel &t) { return t.id == *id; }))
+        return;
+    const std::optional<QUuid> first =
+        m_templates.isEmpty() ? std::nullopt : std::optional<QUuid>(m_templates.first().id);
+    m_settings.update([&](AppSettings &s) { s.template_.defaultTemplateID = first; });
+    qCInfo(lcTemplate) << "Default template repaired";
 }
 
 void TemplateManager::setTemplates(const QList<TemplateModel> &templates)

@@ -43,6 +43,7 @@ signals:
 
 private:
     void startUp();
+    void repairStaleDefault();
     void save() const;
 
     SettingsManager &m_settings;

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/SettingsManager.h"
-#include "decor/DecorRenderers.h"
+#include "decor/WatermarkRenderer.h"
 #include "platform/XdgPaths.h"
 
 WatermarkManager::WatermarkManager(SettingsManager &settings, QObject *parent)

@@ -18,27 +18,15 @@ constexpr int pad = 11;         // 11.2
 constexpr int stackSpacing = 8; // 8.4
 constexpr int rowSpacing = 6;   // 5.6
 
-// The rounded text card: page background at 0.94 with a hairline inside.
-class TextCard : public QWidget
+// The rounded text card of the panel around a column of labels.
+QWidget *textCard(QWidget *parent, QVBoxLayout **column)
 {
-public:
-    explicit TextCard(QWidget *parent) : QWidget(parent)
-    {
-        auto *l = new QVBoxLayout(this);
-        l->setContentsMargins(stackSpacing, stackSpacing, stackSpacing, stackSpacing);
-        l->setSpacing(rowSpacing);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(continuousRoundedRect(QRectF(rect()), 8), Theme::background.withOpacity(0.94).resolve(this));
-        p.setPen(QPen(Theme::text16.resolve(this), 1));
-        p.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
-    }
-};
+    auto *content = new QWidget;
+    *column = new QVBoxLayout(content);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(rowSpacing);
+    return new FieldBox(content, parent, 0, stackSpacing);
+}
 
 // The surface card with radius 12 that holds the column.
 class SurfaceCard : public QWidget
@@ -109,8 +97,9 @@ AIPanelShowcase::AIPanelShowcase(bool isEN, QWidget *parent) : QWidget(parent), 
     labelRow->addStretch(1);
     column->addLayout(labelRow);
 
-    auto *source = new TextCard(card);
-    source->layout()->addWidget(makePlainLabel(t("缘分", "serendipity"), 13, Theme::text, source));
+    QVBoxLayout *sourceColumn = nullptr;
+    QWidget *source = textCard(card, &sourceColumn);
+    sourceColumn->addWidget(makePlainLabel(t("缘分", "serendipity"), 13, Theme::text, source));
     column->addWidget(source);
 
     auto *buttons = new QHBoxLayout;
@@ -127,8 +116,8 @@ AIPanelShowcase::AIPanelShowcase(bool isEN, QWidget *parent) : QWidget(parent), 
     column->addLayout(buttons);
 
     column->addWidget(tracked(makePlainLabel(t("YOUDAO DICTIONARY", "有道词典"), 10, Theme::text70, card)));
-    auto *dictionary = new TextCard(card);
-    auto *d = static_cast<QVBoxLayout *>(dictionary->layout());
+    QVBoxLayout *d = nullptr;
+    QWidget *dictionary = textCard(card, &d);
     d->addWidget(wrapped(makePlainLabel(t("fateful affinity; destiny that brings people together", "意外发现珍宝的运气"), 13,
                                         Theme::text, dictionary, Theme::weightMedium)));
     d->addWidget(makePlainLabel(t("Pinyin: yuán fèn", "英 [ˌserənˈdɪpəti]  美 [ˌserənˈdɪpəti]"), 12, Theme::accent, dictionary));
@@ -150,14 +139,18 @@ void AIPanelShowcase::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Theme::background.resolve(this));
 }
 
+QSize AIPanelShowcase::naturalSize() const
+{
+    const int width = cardWidth + 2 * pad;
+    QLayout *l = layout();
+    l->activate();
+    return {width, l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height()};
+}
+
 QImage renderAIPanelShowcase(bool isEN)
 {
     AIPanelShowcase showcase(isEN);
-    const int width = AIPanelShowcase::cardWidth + 2 * pad;
-    QLayout *l = showcase.layout();
-    l->activate();
-    const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(width) : l->totalSizeHint().height();
-    return grabWidget(showcase, QSize(width, height));
+    return grabWidget(showcase, showcase.naturalSize());
 }
 
 QList<std::pair<QString, QImage>> renderAIResultPanelStates()

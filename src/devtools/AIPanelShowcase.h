@@ -19,6 +19,9 @@ class AIPanelShowcase : public QWidget
 public:
     explicit AIPanelShowcase(bool isEN, QWidget *parent = nullptr);
     bool isEN() const { return m_isEN; }
+    // The card's width plus the page around it, and the height the content
+    // needs at that width.
+    QSize naturalSize() const;
     // 440 px of card and 11.2 px of page on each side.
     static constexpr int cardWidth = 440;
 

@@ -2,6 +2,8 @@
 
 #include "editor/toolbar/PrimaryToolStrip.h"
 #include "editor/toolbar/PropertyBar.h"
+#include "editor/toolbar/TemplateQuickPick.h"
+#include "editor/toolbar/WatermarkQuickPick.h"
 #include "editor/toolbar/ToolbarSession.h"
 
 #include <QVBoxLayout>
@@ -25,6 +27,7 @@ void AnnotationToolbarGroup::refresh()
     // A recording selection has its own bar; the annotation bars stay away.
     const bool record = m_isRecordMode && m_isRecordMode();
     m_strip->setVisible(!record);
+    refreshPickers(record);
     const auto tool = record ? std::nullopt : m_session->propertyBarTool();
     if (tool == m_barTool && (m_bar != nullptr) == tool.has_value())
         return;
@@ -40,4 +43,28 @@ void AnnotationToolbarGroup::refresh()
         m_bar->show();
     }
     adjustSize();
+}
+
+void AnnotationToolbarGroup::refreshPickers(bool record)
+{
+    auto sync = [this](auto *&pick, bool wanted, int index, auto make) {
+        if (wanted == (pick != nullptr))
+            return;
+        if (pick) {
+            // Later: the pick may be inside its own click handler.
+            pick->hide();
+            pick->deleteLater();
+            pick = nullptr;
+        } else {
+            pick = make();
+            m_column->insertWidget(index, pick, 0, Qt::AlignHCenter);
+            pick->show();
+        }
+        adjustSize();
+    };
+    const int below = m_column->indexOf(m_strip) + 1;
+    sync(m_templatePick, !record && m_session->isTemplatePickerVisible(), below,
+         [this] { return new TemplateQuickPick(m_session, this); });
+    sync(m_watermarkPick, !record && m_session->isWatermarkPickerVisible(), below + (m_templatePick ? 1 : 0),
+         [this] { return new WatermarkQuickPick(m_session, this); });
 }

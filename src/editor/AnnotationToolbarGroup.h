@@ -9,6 +9,8 @@
 
 class PrimaryToolStrip;
 class PropertyBar;
+class TemplateQuickPick;
+class WatermarkQuickPick;
 class ToolbarSession;
 class QVBoxLayout;
 
@@ -19,16 +21,24 @@ public:
                            QWidget *parent = nullptr);
     PrimaryToolStrip *toolStrip() const { return m_strip; }
     PropertyBar *propertyBar() const { return m_bar; }
+    TemplateQuickPick *templatePick() const { return m_templatePick; }
+    WatermarkQuickPick *watermarkPick() const { return m_watermarkPick; }
 
 public slots:
     // Swaps the property bar when the tool it should show changes.
     void refresh();
 
 private:
+    // The template and watermark pickers under the strip, made at each
+    // opening and dropped at each closing.
+    void refreshPickers(bool record);
+
     ToolbarSession *m_session;
     std::function<bool()> m_isRecordMode;
     QVBoxLayout *m_column;
     PrimaryToolStrip *m_strip;
     PropertyBar *m_bar = nullptr;
     std::optional<AnnotationTool> m_barTool;
+    TemplateQuickPick *m_templatePick = nullptr;
+    WatermarkQuickPick *m_watermarkPick = nullptr;
 };

@@ -48,6 +48,8 @@ SelectionOverlayView::SelectionOverlayView(SelectionModel *model, int screenInde
     });
     connect(model, &SelectionModel::changed, this, &SelectionOverlayView::modelChanged);
     m_toolbarGroup = m_annotations->createToolbarGroup(this);
+    if (m_toolbarGroup)
+        m_toolbarGroup->installEventFilter(this);
     m_annotations->createTextEditor(this);
     layoutToolbar();
 }
@@ -104,6 +106,13 @@ void SelectionOverlayView::modelChanged()
 {
     layoutToolbar();
     update();
+}
+
+bool SelectionOverlayView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_toolbarGroup && event->type() == QEvent::Resize && m_toolbarGroup->isVisible())
+        QMetaObject::invokeMethod(this, &SelectionOverlayView::layoutToolbar, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SelectionOverlayView::layoutToolbar()

@@ -64,6 +64,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    // The toolbar group grows and shrinks by itself (pickers opening): re-place it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void modelChanged();

@@ -91,3 +91,35 @@ std::optional<AnnotationTool> SelectionToolbarSession::propertyBarTool() const
 {
     return m_model ? ::propertyBarTool(*m_model) : std::nullopt;
 }
+
+QList<TemplateModel> SelectionToolbarSession::templates() const
+{
+    return m_model ? m_model->templates() : QList<TemplateModel>();
+}
+
+QList<WatermarkModel> SelectionToolbarSession::watermarks() const
+{
+    return m_model ? m_model->watermarks() : QList<WatermarkModel>();
+}
+
+std::optional<WatermarkModel> SelectionToolbarSession::defaultWatermark() const
+{
+    return m_model ? m_model->defaultWatermark() : std::nullopt;
+}
+
+void SelectionToolbarSession::applyTemplate(const TemplateModel &templ)
+{
+    // Copied first: the callback may end the session and drop the model.
+    if (m_model && m_model->onApplyTemplate) {
+        const auto callback = m_model->onApplyTemplate;
+        callback(templ);
+    }
+}
+
+void SelectionToolbarSession::applyWatermark(const WatermarkModel &watermark)
+{
+    if (m_model && m_model->onApplyWatermark) {
+        const auto callback = m_model->onApplyWatermark;
+        callback(watermark);
+    }
+}

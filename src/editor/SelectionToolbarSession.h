@@ -29,6 +29,11 @@ public:
     AnnotationStyle activeStyle() const override;
     void setActiveStyle(const AnnotationStyle &style) override;
     std::optional<AnnotationTool> propertyBarTool() const override;
+    QList<TemplateModel> templates() const override;
+    QList<WatermarkModel> watermarks() const override;
+    std::optional<WatermarkModel> defaultWatermark() const override;
+    void applyTemplate(const TemplateModel &templ) override;
+    void applyWatermark(const WatermarkModel &watermark) override;
 
     SelectionModel *model() const { return m_model; }
 

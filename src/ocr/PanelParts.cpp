@@ -88,11 +88,12 @@ void BusyIndicator::paintEvent(QPaintEvent *)
     p.drawArc(r, -m_angle * 16, 100 * 16);
 }
 
-FieldBox::FieldBox(QWidget *content, QWidget *parent) : QWidget(parent)
+FieldBox::FieldBox(QWidget *content, QWidget *parent, int fixedHeight, int inset) : QWidget(parent)
 {
-    setFixedHeight(height);
+    if (fixedHeight > 0)
+        setFixedHeight(fixedHeight);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(inset, inset, inset, inset);
     layout->addWidget(content);
 }
 

@@ -64,12 +64,13 @@ private:
 };
 
 // The rounded box behind the source and result texts: the field surface at
-// 0.94 with a hairline inside its edge, 150 px high by default.
+// 0.94 with a hairline inside its edge, 150 px high unless told otherwise
+// (0: as high as its content), the content inset by `inset`.
 class FieldBox : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FieldBox(QWidget *content, QWidget *parent = nullptr);
+    explicit FieldBox(QWidget *content, QWidget *parent = nullptr, int fixedHeight = height, int inset = 1);
     static constexpr int height = 150;
 
 protected:

@@ -133,9 +133,42 @@ void paintChromeShadow(QPainter &p, const QRectF &shape, double cornerRadius, co
     if (color.alpha() == 0 || shape.isEmpty())
         return;
     const QSize size = shape.size().toSize();
-    const QImage img = shadowImage(size, cornerRadius, style.shadowRadius, color.rgba());
     const int reach = reachOf(style.shadowRadius);
-    p.drawImage(QPointF(shape.left() - reach, shape.top() - reach + style.shadowY), img);
+    // Farther than the corner radius plus the blur's reach from the corners,
+    // the blurred edge is the same all along it. A larger shape (a framed
+    // capture) is drawn from the shadow of a shape of this size, its middle
+    // row and column stretched: the same pixels for a fraction of the work.
+    const int core = 2 * (qCeil(std::max(0.0, cornerRadius)) + reach) + 1;
+    const QSize small(std::min(size.width(), core), std::min(size.height(), core));
+    const QImage img = shadowImage(small, cornerRadius, style.shadowRadius, color.rgba());
+    const QPointF origin(shape.left() - reach, shape.top() - reach + style.shadowY);
+    if (small == size) {
+        p.drawImage(origin, img);
+        return;
+    }
+    // Nine pieces: corners as they are, edges and middle stretched from one pixel.
+    const int sw = img.width(), sh = img.height();
+    const int cx = reach + small.width() / 2, cy = reach + small.height() / 2;
+    const double fullW = size.width() + 2.0 * reach, fullH = size.height() + 2.0 * reach;
+    const double srcX[] = {0, double(cx), cx + 1.0, double(sw)};
+    const double srcY[] = {0, double(cy), cy + 1.0, double(sh)};
+    const double dstX[] = {0, double(cx), fullW - (sw - cx - 1), fullW};
+    const double dstY[] = {0, double(cy), fullH - (sh - cy - 1), fullH};
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false); // a stretched pixel must not bleed into its neighbours
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const QRectF source(srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]);
+            const QRectF target(origin.x() + dstX[col], origin.y() + dstY[row], dstX[col + 1] - dstX[col],
+                                dstY[row + 1] - dstY[row]);
+            if (source.isEmpty() || target.isEmpty())
+                continue;
+            if (row == 1 && col == 1) // one colour: a fill is far cheaper than stretching a pixel
+                p.fillRect(target, QColor::fromRgba(qUnpremultiply(img.pixel(cx, cy))));
+            else
+                p.drawImage(target, img, source);
+        }
+    p.restore();
 }
 
 void paintChromeBorder(QPainter &p, const QRectF &shape, double cornerRadius, const ChromeStyle &style,

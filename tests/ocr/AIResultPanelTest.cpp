@@ -167,13 +167,15 @@ TEST_F(PanelTest, RecognitionOutcomes)
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
         EXPECT_EQ(translations, c.translations);
         const QStringList shown = labels();
-        if (!c.errorText.isEmpty())
+        if (!c.errorText.isEmpty()) {
             EXPECT_TRUE(shown.contains(c.errorText)) << shown.join(QLatin1Char('|')).toStdString();
+        }
         EXPECT_EQ(shown.contains(QStringLiteral("已自动复制到剪贴板")), c.autoCopied);
-        if (!c.placeholder.isEmpty())
+        if (!c.placeholder.isEmpty()) {
             EXPECT_TRUE(shown.contains(c.placeholder));
-        else
+        } else {
             EXPECT_EQ(view()->sourceTextView()->text(), *c.text);
+        }
     }
 }
 
@@ -199,6 +201,11 @@ TEST_F(PanelTest, EditsReachTheModelAndOutsideTextStaysPlain)
     source->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(source->textView(), QStringLiteral("!"));
     EXPECT_EQ(model->ocrText(), markup + QLatin1Char('!'));
+
+    // The model echoing the same text back leaves the cursor where the user put it.
+    source->textView()->moveCursor(QTextCursor::Start);
+    source->setText(model->ocrText());
+    EXPECT_EQ(source->textView()->textCursor().position(), 0);
 }
 
 TEST_F(PanelTest, FittingCapsTheHeightKeepsTheTopAndIgnoresOnePixel)
@@ -228,6 +235,13 @@ TEST_F(PanelTest, FittingCapsTheHeightKeepsTheTopAndIgnoresOnePixel)
     const QRect fitted = p->geometry();
     EXPECT_EQ(fitted.top(), before.top());
     EXPECT_EQ(fitted.height(), view()->fittingSize().height());
+
+    // Editing the source text does not resize the panel.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view()->sourceTextView()->textView(), Qt::Key_Return);
+    QTest::keyClicks(view()->sourceTextView()->textView(), QStringLiteral("more lines"));
+    QTest::qWait(50);
+    EXPECT_EQ(p->geometry(), fitted);
 
     // One pixel off is left alone; two pixels are fitted.
     p->setGeometry(fitted.adjusted(0, 0, 0, 1));

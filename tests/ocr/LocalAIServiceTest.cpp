@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -167,4 +168,19 @@ TEST(LocalAIService, TextOfDropsEmptyLinesAndTrims)
     EXPECT_EQ(LocalAIService::textOf(r), QStringLiteral("first\nsecond"));
 }
 
+} // namespace
+
+namespace {
+// Run by ctest with TESSDATA_PREFIX pointing at an empty folder.
+TEST(MissingData, EngineWithoutLanguageDataFailsWithThePackagesNamed)
+{
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (prefix.isEmpty() || QFileInfo::exists(prefix + QStringLiteral("/eng.traineddata")))
+        GTEST_SKIP() << "runs only against an empty language-data folder";
+    LocalAIService service;
+    const auto result = recognize(service, render({QStringLiteral("Hello")}, QStringLiteral("Noto Sans CJK SC"), 28));
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().message.startsWith(QStringLiteral("文字识别缺少语言数据，请安装 tesseract-ocr-chi-sim")))
+        << result.error().message.toStdString();
+}
 } // namespace

@@ -1,7 +1,7 @@
 // The built app on the test desktop: an area selected over known text and
-// recognised from the overlay opens the result panel with the text, puts it
+// recognised with the overlay strip's OCR button opens the result panel with the text, puts it
 // on the clipboard, and the panel closes on a click outside it but not on one
-// inside; the text-recognition self-tests print their lines and pass.
+// inside. (The text-recognition self-tests are run by scripts/harness-check.sh.)
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -73,12 +74,6 @@ struct App {
     {
         return testsupport::waitUntil([&] { return log().contains(text); }, timeoutMs);
     }
-    // Runs a self-test to its end and returns its stderr.
-    QString finish(int timeoutMs)
-    {
-        process.waitForFinished(timeoutMs);
-        return QString::fromUtf8(process.readAllStandardError());
-    }
 };
 
 QRect geometryOf(const QString &window)
@@ -133,7 +128,17 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
-    App app;
+    // The accessibility bus, before the app starts, so its controls are on it.
+    QProcess a11yBus;
+    a11yBus.start(QStringLiteral("/usr/libexec/at-spi-bus-launcher"), {QStringLiteral("--launch-immediately")});
+    ASSERT_TRUE(a11yBus.waitForStarted());
+    auto stopBus = qScopeGuard([&] {
+        a11yBus.terminate();
+        if (!a11yBus.waitForFinished(3000))
+            a11yBus.kill();
+    });
+    QThread::msleep(500);
+    App app({{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")}});
     ASSERT_TRUE(app.waitForLog(QStringLiteral("bootstrap complete"))) << app.log().toStdString();
     run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("/dev/null")});
 
@@ -151,9 +156,17 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
              QStringLiteral("1"), QStringLiteral("mousemove"), QStringLiteral("450"), QStringLiteral("370"),
              QStringLiteral("mousemove"), QStringLiteral("725"), QStringLiteral("445"), QStringLiteral("mouseup"),
              QStringLiteral("1")});
-    QThread::msleep(300);
-    // The overlay's recognition key: the same action as the strip's OCR button.
-    xdotool({QStringLiteral("key"), QStringLiteral("d")});
+    // The strip's OCR button, found through the accessibility bus by its tooltip.
+    QString centre;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        centre = run(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(OCR_TEST_DIR "/atspi_button_center.py"),
+                      QStringLiteral("OCR 识别（翻译 / 复制）")});
+        return !centre.isEmpty();
+    }, 15000)) << app.log().toStdString();
+    const QStringList xy = centre.split(QLatin1Char(' '));
+    ASSERT_EQ(xy.size(), 2);
+    xdotool({QStringLiteral("mousemove"), xy[0], xy[1], QStringLiteral("click"), QStringLiteral("1")});
 
     ASSERT_TRUE(app.waitForLog(QStringLiteral("AI result panel presented"))) << app.log().toStdString();
     QString clip;
@@ -167,6 +180,12 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !(panel = visiblePanel(app.process.processId())).isEmpty(); }, 10000));
     const QRect frame = geometryOf(panel);
     ASSERT_GT(frame.width(), 300);
+    // On every virtual desktop (openbox answers the sticky request with the
+    // "all desktops" number).
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), panel, QStringLiteral("_NET_WM_DESKTOP")})
+            .contains(QStringLiteral("= 4294967295"));
+    }, 5000));
 
     // Inside (on the card's header): the panel stays.
     const QPoint inside = frame.topLeft() + QPoint(frame.width() / 2, 30);
@@ -182,35 +201,6 @@ TEST(OcrPanelX11, OverlaySelectionIsRecognisedCopiedAndTheOutsideClickCloses)
              QStringLiteral("1")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return visiblePanel(app.process.processId()).isEmpty(); }, 10000))
         << app.log().toStdString();
-}
-
-TEST(OcrPanelX11, SelfTestsPrintTheirLines)
-{
-    if (!testsupport::haveX11())
-        GTEST_SKIP() << "needs the test X server";
-    {
-        App app({{QStringLiteral("QUORVEL_OCRFOCUS_TEST"), QString()}});
-        const QString err = app.finish(60000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCRFOCUS: text=QUORVEL FOCUS TEST LINE\n focus=FocusTextView")))
-            << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCRFOCUS: cmdA handled=true selected=41/41"))) << err.toStdString();
-    }
-    {
-        App app({{QStringLiteral("QUORVEL_PIN_TEST"), QStringLiteral("6")}});
-        const QString err = app.finish(90000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCR TEST textOK=true panelVisible=true"))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCR TEST: PASS"))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("OCR TEST panel frame=("))) << err.toStdString();
-    }
-    {
-        App app({{QStringLiteral("QUORVEL_PIN_TEST"), QStringLiteral("5")}});
-        const QString err = app.finish(90000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("AI TEST: panel presented=true ocr="))) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("AI TEST: translation result="))) << err.toStdString();
-    }
 }
 
 } // namespace

@@ -63,6 +63,35 @@ TEST(MicroSectionTitle, SpacedCapitalsAndCaselessScriptsUnchanged)
     EXPECT_GE(darkest, secondary.lightness() - 4);
 }
 
+TEST(ChromeBackground, LargeShadowsMatchTheBlurOfASmallShape)
+{
+    // A large shape's shadow is stretched from a small one; away from the
+    // corners it must equal a shape just small enough to be blurred whole.
+    const ChromeStyle style{ThemeColor(0x00000000u), ThemeColor(qRgba(0, 0, 0, 200)), 24, 8};
+    const double radius = 12;
+    const int reach = chromeShadowMargins(style).left();
+    const int core = 2 * (12 + reach) + 1;
+    auto shadowOf = [&](QSize shape) {
+        QImage img(shape.width() + 4 * reach, shape.height() + 4 * reach, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        paintChromeShadow(p, QRectF(QPointF(2 * reach, 2 * reach), QSizeF(shape)), radius, style, Appearance::light);
+        return img;
+    };
+    const QImage small = shadowOf(QSize(core, core));
+    const QImage large = shadowOf(QSize(1000, 700));
+    const int sMid = 2 * reach + core / 2, lMidY = 2 * reach + 350 + 8, sMidY = sMid + 8;
+    for (int d = -reach - 2; d <= reach + 2; ++d) {
+        // Left edge, halfway down; top edge, halfway across; and the inside.
+        EXPECT_EQ(qAlpha(large.pixel(2 * reach + d, lMidY)), qAlpha(small.pixel(2 * reach + d, sMidY))) << d;
+        EXPECT_EQ(qAlpha(large.pixel(2 * reach + 500, 2 * reach + 8 + d)), qAlpha(small.pixel(sMid, 2 * reach + 8 + d))) << d;
+        EXPECT_EQ(qAlpha(large.pixel(2 * reach + 1000 + d, lMidY)), qAlpha(small.pixel(2 * reach + core + d, sMidY))) << d;
+    }
+    EXPECT_EQ(qAlpha(large.pixel(2 * reach + 500, lMidY)), qAlpha(small.pixel(sMid, sMidY)));
+    // Corners are the small shadow's own.
+    EXPECT_EQ(qAlpha(large.pixel(reach + 3, reach + 11)), qAlpha(small.pixel(reach + 3, reach + 11)));
+}
+
 TEST(ChromeBackground, PanelCastsItsShadowDownAndDrawsItsBorderOverChildren)
 {
     QWidget window;

@@ -3,8 +3,11 @@
 // below the editor, so they see the session model only through this face;
 // the editor implements it over its SelectionModel.
 #include "core/AnnotationStyle.h"
+#include "decor/TemplateModel.h"
+#include "decor/WatermarkModel.h"
 #include "editor/toolbar/AnnotationTool.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -43,6 +46,15 @@ public:
     virtual void setActiveStyle(const AnnotationStyle &style) = 0;
     // Tool whose controls the property bar shows; none: no property bar.
     virtual std::optional<AnnotationTool> propertyBarTool() const = 0;
+
+    // What the template and watermark quick picks offer.
+    virtual QList<TemplateModel> templates() const = 0;
+    virtual QList<WatermarkModel> watermarks() const = 0;
+    virtual std::optional<WatermarkModel> defaultWatermark() const = 0;
+    // Finish the session with a template or a watermark; nothing when the
+    // session has no such callback.
+    virtual void applyTemplate(const TemplateModel &templ) = 0;
+    virtual void applyWatermark(const WatermarkModel &watermark) = 0;
 
 signals:
     // Anything above changed; the bars redraw and rebuild from it.

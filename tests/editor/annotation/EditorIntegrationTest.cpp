@@ -7,6 +7,8 @@
 #include "editor/toolbar/PrimaryToolStrip.h"
 #include "editor/toolbar/PropertyBar.h"
 #include "editor/toolbar/PropertyChips.h"
+#include "editor/toolbar/TemplateQuickPick.h"
+#include "editor/toolbar/WatermarkQuickPick.h"
 
 #include <QInputMethodEvent>
 #include <QTest>
@@ -243,4 +245,49 @@ TEST_F(EditorTest, PropertyBarFollowsAndRoutesTheStyle)
     model.cancelTextEditing();
     group->toolStrip()->selectTool(AnnotationTool::pen);
     EXPECT_FALSE(model.expandedSliderLabel());
+}
+
+TEST_F(EditorTest, PickersOpenUnderTheStripAndFinishTheSession)
+{
+    AnnotationToolbarGroup *group = delegate->toolbarGroup();
+    ASSERT_TRUE(group);
+    TemplateModel indigo = TemplateModel::beautifyPresets().first();
+    model.setTemplates({indigo, TemplateModel::classicPresets().first()});
+    model.setWatermarks(WatermarkModel::presets());
+    std::optional<TemplateModel> appliedTemplate;
+    std::optional<WatermarkModel> appliedWatermark;
+    model.onApplyTemplate = [&](const TemplateModel &t) { appliedTemplate = t; };
+    model.onApplyWatermark = [&](const WatermarkModel &w) { appliedWatermark = w; };
+
+    const int stripBottom = group->toolStrip()->geometry().bottom();
+    const QSize closed = group->size();
+    view->toggleTemplatePicker();
+    ASSERT_TRUE(group->templatePick());
+    EXPECT_FALSE(group->watermarkPick());
+    EXPECT_GT(group->templatePick()->geometry().top(), stripBottom);
+    EXPECT_GT(group->sizeHint().height(), closed.height());
+
+    // The strip's watermark button swaps the pickers: at most one is open.
+    group->toolStrip()->toggleWatermarkPicker();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(group->templatePick());
+    ASSERT_TRUE(group->watermarkPick());
+    EXPECT_EQ(group->watermarkPick()->rows().size(), 4);
+    group->watermarkPick()->pickWatermark(model.watermarks().at(2));
+    EXPECT_FALSE(model.isWatermarkPickerVisible());
+    EXPECT_FALSE(group->watermarkPick());
+    ASSERT_TRUE(appliedWatermark);
+    EXPECT_EQ(appliedWatermark->name, QStringLiteral("公司资料"));
+
+    view->toggleTemplatePicker();
+    ASSERT_TRUE(group->templatePick());
+    QTest::mouseClick(group->templatePick()->swatches().first(), Qt::LeftButton);
+    ASSERT_TRUE(appliedTemplate);
+    EXPECT_EQ(*appliedTemplate, indigo);
+    EXPECT_FALSE(model.isTemplatePickerVisible());
+
+    // A recording selection shows neither picker.
+    model.setRecordMode(true);
+    model.setTemplatePickerVisible(true);
+    EXPECT_FALSE(group->templatePick());
 }

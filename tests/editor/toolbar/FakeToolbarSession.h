@@ -41,4 +41,30 @@ public:
         emit changed();
     }
     std::optional<AnnotationTool> propertyBarTool() const override { return m_barTool; }
+
+    QList<TemplateModel> m_templates;
+    QList<WatermarkModel> m_watermarks;
+    std::optional<WatermarkModel> m_defaultWatermark;
+    bool m_hasApplyCallbacks = true;
+    QList<TemplateModel> appliedTemplates;
+    QList<WatermarkModel> appliedWatermarks;
+    // Picker visibility at the moment each apply arrived.
+    QList<bool> pickerVisibleAtApply;
+    QList<TemplateModel> templates() const override { return m_templates; }
+    QList<WatermarkModel> watermarks() const override { return m_watermarks; }
+    std::optional<WatermarkModel> defaultWatermark() const override { return m_defaultWatermark; }
+    void applyTemplate(const TemplateModel &t) override
+    {
+        if (!m_hasApplyCallbacks)
+            return;
+        pickerVisibleAtApply << m_template;
+        appliedTemplates << t;
+    }
+    void applyWatermark(const WatermarkModel &w) override
+    {
+        if (!m_hasApplyCallbacks)
+            return;
+        pickerVisibleAtApply << m_watermark;
+        appliedWatermarks << w;
+    }
 };

@@ -1,0 +1,171 @@
+#include "devtools/SnapshotRenderer.h"
+
+#include "capture/PermissionOnboardingWindow.h"
+#include "capture/QuickStartWindow.h"
+#include "core/Log.h"
+#include "core/StderrLine.h"
+#include "devtools/AIPanelShowcase.h"
+#include "devtools/DecorSnapshots.h"
+#include "devtools/DemoImage.h"
+#include "devtools/EditorSnapshotScenes.h"
+#include "settings/SettingsRootView.h"
+#include "ui/Appearance.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <memory>
+
+void SnapshotSink::render(QWidget *view, std::optional<QSize> size, const QString &nameArg)
+{
+    const QString name = m_names.take(nameArg);
+    // A plain holder around the view: a view's own graphics effect (the
+    // bars' shadow) is only drawn when the view is rendered as a child.
+    auto holder = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(holder.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    setForcedAppearance(holder.get(), Appearance::dark);
+    // Never on screen, but laid out as if shown, so layouts and child
+    // geometry are those a window would have.
+    holder->setAttribute(Qt::WA_DontShowOnScreen);
+    view->ensurePolished();
+    if (QLayout *own = view->layout())
+        own->activate();
+    // Own size: the size hint, within the view's own bounds.
+    const QSize points = size ? *size : view->sizeHint().expandedTo(view->minimumSize()).boundedTo(view->maximumSize());
+    if (!points.isValid() || points.isEmpty()) {
+        writeStderrLine(QStringLiteral("snapshot failed: ") + name);
+        return;
+    }
+    holder->resize(points);
+    holder->show();
+    layout->activate();
+    QCoreApplication::sendPostedEvents();
+    QImage image(points * 2, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        writeStderrLine(QStringLiteral("snapshot failed: ") + name);
+        return;
+    }
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        holder->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    holder->hide();
+    writePNG(image, m_folder, name);
+}
+
+void SnapshotSink::write(const QImage &image, const QString &name)
+{
+    writePNG(image, m_folder, m_names.take(name));
+}
+
+QWidget *framedSettingsPage(QWidget *page)
+{
+    auto *frame = new QWidget;
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, Theme::background.resolve(Appearance::dark));
+    frame->setPalette(palette);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(26, 22, 26, 22);
+    layout->addWidget(page, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    frame->setFixedWidth(750);
+    frame->setMinimumHeight(640);
+    return frame;
+}
+
+bool snapshotsInEnglish(const QStringList &uiLanguages)
+{
+    return !uiLanguages.isEmpty() && uiLanguages.first().startsWith(QLatin1String("en"));
+}
+
+namespace {
+void settingsShellSnapshot(SnapshotSink &sink, const HarnessContext &)
+{
+    sink.render(new SettingsRootView(SettingsSection::general), QSize(940, 640), QStringLiteral("settings-shell"));
+}
+
+void aiPanelShowcaseSnapshot(SnapshotSink &sink, const HarnessContext &)
+{
+    auto *showcase = new AIPanelShowcase(snapshotsInEnglish(QLocale::system().uiLanguages()));
+    sink.render(showcase, showcase->naturalSize(), QStringLiteral("ai-result-panel"));
+}
+
+void firstRunSnapshots(SnapshotSink &sink, const HarnessContext &)
+{
+    // The permission page in its not-yet-granted state, whatever the screen allows.
+    // The pages keep a fixed width; their natural size is that of their window.
+    auto *onboarding = new PermissionOnboardingView(true, {});
+    sink.render(onboarding, onboarding->naturalSize(), QStringLiteral("onboarding"));
+    auto *quickStart = new QuickStartView({});
+    sink.render(quickStart, quickStart->naturalSize(), QStringLiteral("quickstart"));
+}
+} // namespace
+
+const QList<SnapshotStep> &snapshotSteps()
+{
+    // In the order of the review sheet. Components still to come add their
+    // step where the comment stands.
+    static const QList<SnapshotStep> steps = {
+        settingsShellSnapshot,     // settings-shell
+        // settings-<section> for every section (the settings pages)
+        firstRunSnapshots,         // onboarding, quickstart
+        editorSceneSnapshots,      // selection-overlay…, propertybar-…, selection-overlay-pen, pen-export
+        beautifyRenderSnapshot,    // beautify-render
+        // recording-configbar (the recording configuration bar)
+        recordAreaSnapshot,        // selection-overlay-record
+        // recording-hud (the recording heads-up display)
+        // scroll-hud, scroll-hud-auto, scroll-preview (the scrolling capture panels)
+        templateRenderSnapshots,   // template-render-<name>
+        // template-quickpick (the template quick pick)
+        watermarkRenderSnapshots,  // watermark-render-<name>, watermark-render-角标
+        // watermark-quickpick (the watermark quick pick)
+        aiPanelShowcaseSnapshot,   // ai-result-panel
+        watermarkBottomSnapshot,   // selection-overlay-watermark-bottom
+    };
+    return steps;
+}
+
+namespace {
+// The application's appearance follows its palette: a dark palette makes
+// every view built afterwards take its dark colours, also plain Qt widgets.
+void useDarkApplicationAppearance()
+{
+    const auto dark = [](const ThemeColor &c) { return c.resolve(Appearance::dark); };
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, dark(Theme::background));
+    palette.setColor(QPalette::WindowText, dark(Theme::text));
+    palette.setColor(QPalette::Base, dark(Theme::surface));
+    palette.setColor(QPalette::AlternateBase, dark(Theme::backgroundAlt));
+    palette.setColor(QPalette::Text, dark(Theme::text));
+    palette.setColor(QPalette::Button, dark(Theme::surface));
+    palette.setColor(QPalette::ButtonText, dark(Theme::text));
+    palette.setColor(QPalette::PlaceholderText, dark(Theme::text55));
+    palette.setColor(QPalette::Highlight, dark(Theme::accent));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, dark(Theme::surface));
+    palette.setColor(QPalette::ToolTipText, dark(Theme::text));
+    QApplication::setPalette(palette);
+}
+} // namespace
+
+void renderDebugSnapshots(const HarnessContext &context, const QString &folder)
+{
+    useDarkApplicationAppearance();
+    // Written as given: the variable only exists in builds with the harness.
+    QDir().mkpath(folder);
+    SnapshotSink sink(folder);
+    for (const SnapshotStep &step : snapshotSteps())
+        step(sink, context);
+    qCInfo(lcApp, "Debug snapshots written to %s", qUtf8Printable(folder));
+    harnessExit(0);
+}

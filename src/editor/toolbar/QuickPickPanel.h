@@ -1,0 +1,36 @@
+#pragma once
+// The frame shared by the template and watermark quick picks: a 250-wide
+// card of the surface colour (0.97) with the panel chrome's border and drop
+// shadow, 8 of padding inside, and its small building blocks. The widget is
+// wider and taller than the card by the room its shadow needs (none above:
+// the card sits right under the tool strip).
+#include <QVBoxLayout>
+#include <QWidget>
+
+class QuickPickPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 250;
+    static constexpr double kRadius = 12;
+
+    explicit QuickPickPanel(QWidget *parent = nullptr);
+    // The column the content goes into (spacing 2.8).
+    QVBoxLayout *column() const { return m_column; }
+    // The card inside the widget.
+    QRect cardRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVBoxLayout *m_column;
+};
+
+// A 1-high hairline (ink at 0.16) with 2.8 above and below.
+QWidget *makeQuickPickDivider(QWidget *parent);
+// A 10-pt caption in ink at 0.55, 5.6 in from both sides.
+QWidget *makeQuickPickHeading(const QString &text, QWidget *parent);
+
+// The row background both pickers share: the accent at 0.14 while hovered.
+class QPainter;
+void paintQuickPickRowBackground(QPainter &p, const QRectF &r, bool hovered);
