@@ -2,12 +2,10 @@
 // PRIMARY selection, trimmed, in the result panel and leaves the clipboard
 // alone; an empty selection gives the toast; the translation self-tests
 // print their lines.
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -45,63 +43,16 @@ struct SelectionOwner {
     }
 };
 
-struct App {
-    QTemporaryDir dir;
-    QProcess process;
-    explicit App(const QMap<QString, QString> &extra = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
-            const QString path = dir.filePath(QString::fromLatin1(name).toLower());
-            QDir().mkpath(path);
-            env.insert(QLatin1String(name), path);
-        }
-        const QString home = dir.filePath(QStringLiteral("home"));
-        QDir().mkpath(home);
-        env.insert(QStringLiteral("HOME"), home);
-        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
-            env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-        QDir().mkpath(dir.filePath(QStringLiteral("xdg_config_home/Quorvel")));
-        QFile defaults(dir.filePath(QStringLiteral("xdg_config_home/Quorvel/defaults.json")));
-        if (defaults.open(QIODevice::WriteOnly))
-            defaults.write(R"({"quorvel.quickstart.seen": true})");
-        process.start(QStringLiteral(QUORVEL_BINARY_DIR "/src/app/quorvel"), {});
+// Presses the selected-text hot key until the app has taken it.
+bool pressTranslateSelection(const testsupport::AppProcess &app, int already)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+d")});
+        if (testsupport::waitUntil([&] { return app.log().count(QStringLiteral("Hotkey triggered: translateSelection")) > already; }, 3000))
+            return true;
     }
-    ~App()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished(2000);
-        }
-    }
-    QString log() const
-    {
-        QFile f(dir.filePath(QStringLiteral("xdg_state_home/Quorvel/quorvel.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-    bool waitForLog(const QString &text, int count = 1, int timeoutMs = 20000) const
-    {
-        return testsupport::waitUntil([&] { return log().count(text) >= count; }, timeoutMs);
-    }
-    // Presses the selected-text hot key until the app has taken it.
-    bool pressTranslateSelection(int already)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+d")});
-            if (testsupport::waitUntil([&] { return log().count(QStringLiteral("Hotkey triggered: translateSelection")) > already; }, 3000))
-                return true;
-        }
-        return false;
-    }
-    QString finish(int timeoutMs)
-    {
-        process.waitForFinished(timeoutMs);
-        return QString::fromUtf8(process.readAllStandardError());
-    }
-};
+    return false;
+}
 
 } // namespace
 
@@ -110,12 +61,12 @@ TEST(SelectionTranslationX11, HotKeyShowsTheTrimmedPrimarySelectionAndLeavesTheC
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs the test X server";
     SelectionOwner clipboard(QStringLiteral("clipboard"), "clipboard before");
-    App app;
+    testsupport::AppProcess app;
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Hotkey"))) << app.log().toStdString();
     QThread::msleep(500);
     {
         SelectionOwner primary(QStringLiteral("primary"), "  \n selected words here \n ");
-        ASSERT_TRUE(app.pressTranslateSelection(0)) << app.log().toStdString();
+        ASSERT_TRUE(pressTranslateSelection(app, 0)) << app.log().toStdString();
         ASSERT_TRUE(app.waitForLog(QStringLiteral("Selection translated, 19 chars"))) << app.log().toStdString();
         EXPECT_TRUE(app.waitForLog(QStringLiteral("AI result panel presented")));
     }
@@ -123,7 +74,7 @@ TEST(SelectionTranslationX11, HotKeyShowsTheTrimmedPrimarySelectionAndLeavesTheC
 
     {
         SelectionOwner blank(QStringLiteral("primary"), " \n\t ");
-        ASSERT_TRUE(app.pressTranslateSelection(1)) << app.log().toStdString();
+        ASSERT_TRUE(pressTranslateSelection(app, 1)) << app.log().toStdString();
         EXPECT_TRUE(app.waitForLog(QStringLiteral("Selection translation: no selected text"))) << app.log().toStdString();
         EXPECT_EQ(app.log().count(QStringLiteral("AI result panel presented")), 1);
     }
@@ -136,24 +87,24 @@ TEST(SelectionTranslationX11, TranslationSelfTestsPrintTheirLines)
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs the test X server";
     {
-        App app({{QStringLiteral("QUORVEL_SELTRANS_TEST"), QString()}});
+        testsupport::AppProcess app({{QStringLiteral("QUORVEL_SELTRANS_TEST"), QString()}});
         const QString err = app.finish(60000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(app.process().exitCode(), 0) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("SELTRANS: ocrText=Hello world, this is… recognizing=false panel=true autoTranslate=true")))
             << err.toStdString();
     }
     {
         // No provider in a fresh home: the not-configured text, and a failure status.
-        App app({{QStringLiteral("QUORVEL_AIWORD_TEST"), QStringLiteral("serendipity")}});
+        testsupport::AppProcess app({{QStringLiteral("QUORVEL_AIWORD_TEST"), QStringLiteral("serendipity")}});
         const QString err = app.finish(60000);
-        EXPECT_EQ(app.process.exitCode(), 1) << err.toStdString();
+        EXPECT_EQ(app.process().exitCode(), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("AIWORD []:\nAI 服务未配置"))) << err.toStdString();
     }
     {
         // No network here: every case reports its error, and the test still passes.
-        App app({{QStringLiteral("QUORVEL_YOUDAO_TEST"), QString()}});
+        testsupport::AppProcess app({{QStringLiteral("QUORVEL_YOUDAO_TEST"), QString()}});
         const QString err = app.finish(280000);
-        EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(app.process().exitCode(), 0) << err.toStdString();
         for (const char *line : {"YOUDAO OFFICIAL ", "YOUDAO 102-RETRY ", "YOUDAO DEMO ", "YOUDAO WORD "})
             EXPECT_TRUE(err.contains(QString::fromLatin1(line))) << line << err.toStdString();
     }
