@@ -124,14 +124,14 @@ TEST(SystemTranslationLogic, AWatchdogThatFiresFirstWinsAndALateAnswerIsIgnored)
 TEST(SystemTranslationLogic, TheFirstWatchdogDoesNotEndASecondRequest)
 {
     auto fake = std::make_shared<FakeSystemTranslator>();
-    SystemTranslation system(fake, 800);
+    SystemTranslation system(fake, 2000);
     auto model = AIResultModel::fromText(QStringLiteral("Hello world"));
     system.start(model, QStringLiteral("zh-Hans"));
     fake->pending.first()(QStringLiteral("一"));
-    QTest::qWait(400);
+    QTest::qWait(1000);
     system.start(model, QStringLiteral("zh-Hans"));
     ASSERT_EQ(model->systemTranslationTick(), 2);
-    QTest::qWait(550); // the first watchdog has fired by now
+    QTest::qWait(1100); // the first watchdog has fired by now, the second not yet
     EXPECT_TRUE(model->isProcessing());
     EXPECT_FALSE(model->errorText().has_value());
     ASSERT_TRUE(waitUntil([&] { return !model->isProcessing(); }));
