@@ -177,15 +177,15 @@ QCoro::Task<Expected<QString, AIFailure>> AIChatClient::send(Request request) co
     if (!wire)
         co_return unexpected(wire.error());
 
-    HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = wire->url;
-    spec.headers = wire->headers;
-    spec.body = wire->body;
-    spec.timeoutMs = timeoutMs;
-    spec.maxBodyBytes = maxReplyBytes;
-    spec.carriesSecret = true;
-    auto exchange = sendHttp(m_network, spec);
+    HttpOutgoing outgoing;
+    outgoing.method = "POST";
+    outgoing.url = wire->url;
+    outgoing.headers = wire->headers;
+    outgoing.body = wire->body;
+    outgoing.timeoutMs = timeoutMs;
+    outgoing.maxBodyBytes = maxReplyBytes;
+    outgoing.carriesSecret = true;
+    auto exchange = sendHttp(m_network, outgoing);
     const Expected<HttpResponse, HttpFailure> response = co_await exchange;
     if (!response)
         co_return unexpected(AIFailure::transport(response.error().description));

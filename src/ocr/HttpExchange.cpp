@@ -33,20 +33,20 @@ QString transportText(QNetworkReply::NetworkError error)
 }
 } // namespace
 
-QCoro::Task<Expected<HttpResponse, HttpFailure>> sendHttp(QNetworkAccessManager &network, HttpRequestSpec spec)
+QCoro::Task<Expected<HttpResponse, HttpFailure>> sendHttp(QNetworkAccessManager &network, HttpOutgoing outgoing)
 {
-    QNetworkRequest request(spec.url);
-    for (const auto &[name, value] : std::as_const(spec.headers))
+    QNetworkRequest request(outgoing.url);
+    for (const auto &[name, value] : std::as_const(outgoing.headers))
         request.setRawHeader(name, value);
     // A key or a signature must never follow a redirect to another origin.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         spec.carriesSecret ? QNetworkRequest::SameOriginRedirectPolicy
+                         outgoing.carriesSecret ? QNetworkRequest::SameOriginRedirectPolicy
                                             : QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = network.sendCustomRequest(request, spec.method, spec.body);
+    QNetworkReply *reply = network.sendCustomRequest(request, outgoing.method, outgoing.body);
 
     bool timedOut = false;
     bool tooLarge = false;
-    const qint64 cap = spec.maxBodyBytes;
+    const qint64 cap = outgoing.maxBodyBytes;
     QPointer<QNetworkReply> guard(reply);
     auto abortIfTooLarge = [guard, cap, &tooLarge](qint64 received) {
         if (guard && received > cap && !tooLarge) {
@@ -67,7 +67,7 @@ QCoro::Task<Expected<HttpResponse, HttpFailure>> sendHttp(QNetworkAccessManager 
         timedOut = true;
         reply->abort();
     });
-    deadline.start(spec.timeoutMs);
+    deadline.start(outgoing.timeoutMs);
 
     co_await reply;
     deadline.stop();

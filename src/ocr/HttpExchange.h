@@ -15,7 +15,7 @@
 
 class QNetworkAccessManager;
 
-struct HttpRequestSpec {
+struct HttpOutgoing {
     QByteArray method = "GET";
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -40,4 +40,4 @@ struct HttpFailure {
 // The process's access manager (GUI thread only).
 QNetworkAccessManager &sharedNetworkAccess();
 
-QCoro::Task<Expected<HttpResponse, HttpFailure>> sendHttp(QNetworkAccessManager &network, HttpRequestSpec spec);
+QCoro::Task<Expected<HttpResponse, HttpFailure>> sendHttp(QNetworkAccessManager &network, HttpOutgoing outgoing);

@@ -344,23 +344,23 @@ YoudaoTranslateClient::textCall(QString text, std::optional<QString> source, QSt
     const QString key = appKey.trimmed();
     const QString secret = appSecret.trimmed();
     const QString from = source.value_or(QStringLiteral("auto"));
-    HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.timeoutMs = timeoutMs;
-    spec.maxBodyBytes = maxReplyBytes;
-    spec.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    HttpOutgoing outgoing;
+    outgoing.method = "POST";
+    outgoing.timeoutMs = timeoutMs;
+    outgoing.maxBodyBytes = maxReplyBytes;
+    outgoing.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     if (key.isEmpty() || secret.isEmpty()) {
         // The keyless endpoint: the service expects these callers to look
         // like its own web page.
-        spec.url = QUrl(m_origins.demo + QLatin1String("/trans"), QUrl::StrictMode);
-        spec.headers << qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)"));
-        spec.body = formEncode({{QStringLiteral("q"), text}, {QStringLiteral("from"), from}, {QStringLiteral("to"), target}});
+        outgoing.url = QUrl(m_origins.demo + QLatin1String("/trans"), QUrl::StrictMode);
+        outgoing.headers << qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)"));
+        outgoing.body = formEncode({{QStringLiteral("q"), text}, {QStringLiteral("from"), from}, {QStringLiteral("to"), target}});
     } else {
         const QString salt = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         const QString curtime = QString::number(QDateTime::currentSecsSinceEpoch());
-        spec.url = QUrl(m_origins.api + QLatin1String("/api"), QUrl::StrictMode);
-        spec.carriesSecret = true;
-        spec.body = formEncode({{QStringLiteral("q"), text},
+        outgoing.url = QUrl(m_origins.api + QLatin1String("/api"), QUrl::StrictMode);
+        outgoing.carriesSecret = true;
+        outgoing.body = formEncode({{QStringLiteral("q"), text},
                                 {QStringLiteral("from"), from},
                                 {QStringLiteral("to"), target},
                                 {QStringLiteral("appKey"), key},
@@ -369,10 +369,10 @@ YoudaoTranslateClient::textCall(QString text, std::optional<QString> source, QSt
                                 {QStringLiteral("signType"), QStringLiteral("v3")},
                                 {QStringLiteral("curtime"), curtime}});
     }
-    if (!spec.url.isValid() || spec.url.host().isEmpty())
+    if (!outgoing.url.isValid() || outgoing.url.host().isEmpty())
         co_return unexpected(AIFailure(AIServiceError::invalidResponse()));
 
-    auto exchange = sendHttp(m_network, spec);
+    auto exchange = sendHttp(m_network, outgoing);
     const Expected<HttpResponse, HttpFailure> response = co_await exchange;
     if (!response)
         co_return unexpected(AIFailure::transport(response.error().description));
@@ -383,12 +383,12 @@ YoudaoTranslateClient::textCall(QString text, std::optional<QString> source, QSt
 
 QCoro::Task<std::optional<YoudaoTranslateClient::DictionaryResult>> YoudaoTranslateClient::lookUp(QString word) const
 {
-    HttpRequestSpec spec;
-    spec.method = "GET";
-    spec.url = dictionaryURL(word);
-    spec.timeoutMs = dictionaryTimeoutMs;
-    spec.maxBodyBytes = maxDictionaryBytes;
-    auto exchange = sendHttp(m_network, spec);
+    HttpOutgoing outgoing;
+    outgoing.method = "GET";
+    outgoing.url = dictionaryURL(word);
+    outgoing.timeoutMs = dictionaryTimeoutMs;
+    outgoing.maxBodyBytes = maxDictionaryBytes;
+    auto exchange = sendHttp(m_network, outgoing);
     const Expected<HttpResponse, HttpFailure> response = co_await exchange;
     if (!response || response->status < 200 || response->status > 299)
         co_return std::nullopt;
