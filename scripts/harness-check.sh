@@ -202,6 +202,22 @@ run record 0 60 QUORVEL_RECORD_TEST="$ART/record"
 lines 'RECORD: ' 'gif ok frames=([5-9]|[1-9][0-9]+) bytes=[1-9][0-9]*' 'live ok bytes=[1-9][0-9]*'
 for f in synthetic.mp4 out.gif live.mp4; do [ -s "$ART/record/$f" ] || fail "record/$f missing or empty"; done
 
+# --- Translation -------------------------------------------------------------------
+run seltrans 0 60 QUORVEL_SELTRANS_TEST=1
+lines 'SELTRANS: ' 'ocrText=Hello world, this is… recognizing=false panel=true autoTranslate=true'
+
+# A fresh home has no AI provider: the not-configured text and status 1.
+run aiword 1 90 QUORVEL_AIWORD_TEST=serendipity
+lines 'AIWORD ' '\[\]:'
+grep -q '^AI 服务未配置' "$ERR" || fail "no not-configured text: $(cat "$ERR")"
+
+# A reporting test: every case prints its outcome (no network in CI: errors), status 0.
+run youdao 0 280 QUORVEL_YOUDAO_TEST=1
+lines 'YOUDAO OFFICIAL ' '(error|unexpectedly ok): .*'
+lines 'YOUDAO 102-RETRY ' '(error|ok): .*'
+lines 'YOUDAO DEMO ' '(error|ok): .*'
+lines 'YOUDAO WORD ' '(error: .*|ok:)'
+
 # --- Snapshots -------------------------------------------------------------------
 rm -rf "$ART/snapshots"
 run snapshots 0 120 QUORVEL_SNAPSHOT_DIR="$ART/snapshots" QT_QPA_PLATFORM=offscreen

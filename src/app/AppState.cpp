@@ -20,6 +20,7 @@
 #include "scroll/ScrollCaptureSession.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
+#include "ocr/PanelTranslation.h"
 #include "ocr/AIService.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/SelectionTranslation.h"
@@ -131,6 +132,8 @@ AppState::~AppState()
 {
     // The panel's manager outlives us: it must not keep our service.
     AIResultWindowManager::shared().setService(nullptr);
+    AIResultModel::setTranslationEngines({});
+    AIResultModel::setSettingsManager(nullptr);
 }
 
 AppState *AppState::current()
@@ -223,6 +226,7 @@ void AppState::installScreenshotHooks()
     // The panel recognises through our service and reads and writes our settings.
     AIResultWindowManager::shared().setService(m_aiService.get());
     AIResultModel::setSettingsManager(m_settings.get());
+    installPanelTranslation(defaultPanelTranslationServices());
     sm.quickDefaultTemplate = [weak] {
         return weak ? weak->templateManager().defaultTemplate() : std::nullopt;
     };

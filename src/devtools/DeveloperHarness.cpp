@@ -2,10 +2,13 @@
 
 #include "capture/ScreenshotManager.h"
 #include "core/StderrLine.h"
+#include "ocr/AIResultWindowManager.h"
 #include "devtools/CaptureSelfTests.h"
 #include "devtools/ClickThroughSelfTest.h"
 #include "devtools/ColorPickSelfTest.h"
 #include "devtools/OcrSelfTests.h"
+#include "devtools/TranslationSelfTests.h"
+#include "ocr/PanelTranslation.h"
 #include "devtools/PinSelfTest.h"
 #include "devtools/RulerSelfTest.h"
 #include "devtools/PinCaptureScenarios.h"
@@ -100,7 +103,8 @@ const QList<Row> &rows()
         // Bootstrap itself: "LAUNCH: bootstrap done", status 0 (also without the harness).
         {QStringLiteral("QUORVEL_LAUNCH_TEST"), Condition::present, Start::elsewhere, {}, false},
         {QStringLiteral("QUORVEL_STRESS_TEST"), Condition::present, Start::task, task(stressSelfTest)},
-        {QStringLiteral("QUORVEL_YOUDAO_TEST"), Condition::present, Start::task, {}},
+        {QStringLiteral("QUORVEL_YOUDAO_TEST"), Condition::present, Start::task,
+         [](const HarnessContext &, const QString &) { youdaoSelfTest(defaultPanelTranslationServices().youdao); }},
         {QStringLiteral("QUORVEL_OCRFOCUS_TEST"), Condition::present, Start::task,
          [](const HarnessContext &c, const QString &) { ocrFocusSelfTest(*c.resultPanel); }},
         {QStringLiteral("QUORVEL_ROTATE_TEST"), Condition::present, Start::task, task(rotateSelfTest)},
@@ -108,9 +112,13 @@ const QList<Row> &rows()
          [](const HarnessContext &, const QString &value) { rulerSelfTest(value); }},
         {QStringLiteral("QUORVEL_CLICKTHROUGH_TEST"), Condition::present, Start::task,
          [](const HarnessContext &, const QString &) { clickThroughSelfTest(); }},
-        {QStringLiteral("QUORVEL_AIPANEL_TEST"), Condition::value, Start::afterDelay, {}},
-        {QStringLiteral("QUORVEL_SELTRANS_TEST"), Condition::present, Start::task, {}},
-        {QStringLiteral("QUORVEL_AIWORD_TEST"), Condition::value, Start::task, {}},
+        // Shows the text and its translation; prints nothing, the app runs on.
+        {QStringLiteral("QUORVEL_AIPANEL_TEST"), Condition::value, Start::afterDelay,
+         [](const HarnessContext &c, const QString &value) { c.resultPanel->show(value); }},
+        {QStringLiteral("QUORVEL_SELTRANS_TEST"), Condition::present, Start::task,
+         [](const HarnessContext &c, const QString &) { selectionTranslateSelfTest(*c.resultPanel); }},
+        {QStringLiteral("QUORVEL_AIWORD_TEST"), Condition::value, Start::task,
+         [](const HarnessContext &, const QString &value) { aiWordSelfTest(value); }},
         {QStringLiteral("QUORVEL_RECORD_TEST"), Condition::value, Start::task,
          [](const HarnessContext &, const QString &value) { recordSelfTest(value); }},
         {QStringLiteral("QUORVEL_E2E_AREA"), Condition::present, Start::task, task(areaCaptureSelfTest)},

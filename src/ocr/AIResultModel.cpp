@@ -126,3 +126,44 @@ void AIResultModel::autoTranslateIfNeeded()
 void AIResultModel::translateWithMachine() { runEngine(engines().machine); }
 void AIResultModel::translateWithAI() { runEngine(engines().ai); }
 void AIResultModel::translateWithSystem() { runEngine(engines().system); }
+
+namespace {
+QCoro::Task<void> awaitTranslation(std::shared_ptr<AIResultModel> model, QString title,
+                                   AIResultModel::TranslationJob job)
+{
+    auto running = job();
+    const AIResultModel::TranslationOutcome outcome = co_await running;
+    if (outcome) {
+        model->setResultText(outcome.value());
+        model->setResultTitle(title);
+    } else {
+        model->setErrorText(outcome.error().userMessage());
+    }
+    model->setIsProcessing(false);
+}
+} // namespace
+
+void AIResultModel::runTranslation(const QString &title, const QString &label, TranslationJob job)
+{
+    if (m_ocrText.isEmpty() || m_isProcessing || !job)
+        return;
+    setIsProcessing(true);
+    setProcessingLabel(label);
+    setErrorText(std::nullopt);
+    awaitTranslation(shared_from_this(), title, std::move(job));
+}
+
+void AIResultModel::finishSystemTranslation(const TranslationOutcome &outcome)
+{
+    if (!m_systemTranslationRequest)
+        return;
+    const QString title = m_systemTranslationRequest->title;
+    setIsProcessing(false);
+    setSystemTranslationRequest(std::nullopt);
+    if (outcome) {
+        setResultText(outcome.value());
+        setResultTitle(title);
+    } else {
+        setErrorText(outcome.error().userMessage());
+    }
+}

@@ -8,10 +8,14 @@
 // Every setter stores silently when the value is unchanged and otherwise
 // emits the field's signal followed by changed().
 #include "core/AITypes.h"
+#include "core/Expected.h"
+#include "ocr/AIServiceError.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <atomic>
 #include <functional>
@@ -94,6 +98,18 @@ public:
     void translateWithMachine();
     void translateWithAI();
     void translateWithSystem();
+
+    // What an engine gives back: the text to show, or the failure.
+    using TranslationOutcome = Expected<QString, AIFailure>;
+    using TranslationJob = std::function<QCoro::Task<TranslationOutcome>()>;
+    // Runs one Youdao or AI translation: dropped (not queued) when the text
+    // is empty or a translation runs; while it runs the old result stays; on
+    // success the result and its title replace it, on failure only the
+    // error line is set. `job` is kept alive until it has answered.
+    void runTranslation(const QString &title, const QString &label, TranslationJob job);
+    // Ends the pending system translation; without one (the watchdog or the
+    // engine came first) the outcome is ignored.
+    void finishSystemTranslation(const TranslationOutcome &outcome);
 
 signals:
     void ocrTextChanged();
