@@ -43,11 +43,11 @@ struct SelectionOwner {
     }
 };
 
-// Presses the selected-text hot key until the app has taken it.
+// Presses the selected-text hot key (the default Super+Alt+D) until the app has taken it.
 bool pressTranslateSelection(const testsupport::AppProcess &app, int already)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+d")});
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+alt+d")});
         if (testsupport::waitUntil([&] { return app.log().count(QStringLiteral("Hotkey triggered: translateSelection")) > already; }, 3000))
             return true;
     }
