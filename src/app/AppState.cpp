@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -143,6 +144,12 @@ void AppState::bootstrap()
     };
 
     startDeveloperHarness();
+
+    // Once the launch has settled: get the overlay's fonts and windows ready
+    // so the first hot key paints as fast as the later ones.
+    QTimer::singleShot(1500, this, [this] {
+        m_screenshotManager->selectionController().prewarm(QGuiApplication::screens());
+    });
 
     qCInfo(lcApp) << "AppState bootstrap complete";
 }
@@ -336,6 +343,10 @@ void AppState::resetHotkeys()
 {
     m_settings->update([](AppSettings &s) { s.shortcuts.overrides.clear(); });
     m_settings->update([](AppSettings &s) { s.shortcuts.selectionOverrides.clear(); });
+    // Let every key go first: a default may be held just now by another
+    // action the user moved it to, and one combination serves one action.
+    for (HotkeyAction action : allHotkeyActions())
+        HotkeyManager::shared().unregister(action);
     registerHotkeys();
     qCInfo(lcHotkey) << "Hotkeys reset to defaults";
 }

@@ -6,9 +6,12 @@
 #include "editor/SelectionModel.h"
 
 #include <QFontDatabase>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 using namespace OverlayPalette;
 
@@ -125,9 +128,15 @@ void SelectionOverlayView::layoutToolbar()
         return;
     }
     m_toolbarGroup->adjustSize();
-    m_toolbarsSize = m_toolbarGroup->size();
+    // The group widget carries room for the bars' drop shadows around them;
+    // the distances to the selection and the display's edges are those of
+    // the bars themselves, so place the bars and let the shadow room overhang.
+    const QMargins shadow = m_toolbarGroup->layout() ? m_toolbarGroup->layout()->contentsMargins() : QMargins();
+    const QSize outer = m_toolbarGroup->size();
+    m_toolbarsSize = QSizeF(outer.width() - shadow.left() - shadow.right(), outer.height() - shadow.top() - shadow.bottom());
     const QPointF c = OverlayGeometry::toolbarCenter(*s, bounds(), m_toolbarsSize);
-    m_toolbarGroup->move(int(c.x() - m_toolbarsSize.width() / 2), int(c.y() - m_toolbarsSize.height() / 2));
+    m_toolbarGroup->move(int(std::lround(c.x() - m_toolbarsSize.width() / 2)) - shadow.left(),
+                         int(std::lround(c.y() - m_toolbarsSize.height() / 2)) - shadow.top());
     m_toolbarGroup->show();
     m_toolbarGroup->raise();
 }

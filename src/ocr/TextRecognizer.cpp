@@ -1,11 +1,14 @@
 #include "ocr/TextRecognizer.h"
 
+#include "platform/MemoryRelease.h"
+
 #include "core/Log.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -164,12 +167,41 @@ private:
         // for search text, reading order across columns matters less.
         api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
         m_api = std::move(api);
+        loaded = true;
         return true;
     }
 
+public:
+    // After each request: the engine goes once nothing came for the idle
+    // time. Runs on the worker's thread.
+    void scheduleUnload()
+    {
+        if (!m_idle) {
+            m_idle = new QTimer(this);
+            m_idle->setSingleShot(true);
+            QObject::connect(m_idle, &QTimer::timeout, this, [this] { unload(); });
+        }
+        m_idle->start(idleUnloadMs.load());
+    }
+    void unload()
+    {
+        if (!m_api)
+            return;
+        m_api->End();
+        m_api.reset();
+        loaded = false;
+        // The five languages' models are tens of megabytes of small blocks.
+        MemoryRelease::releaseFreedMemory();
+    }
+
+    std::atomic<int> idleUnloadMs{60000};
+    std::atomic<bool> loaded{false};
+
+private:
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     bool m_initFailed = false;
     QString m_initError;
+    QTimer *m_idle = nullptr;
 };
 
 TextRecognizer &TextRecognizer::shared()
@@ -210,6 +242,16 @@ int TextRecognizer::pendingCount() const
     return m_pending.load();
 }
 
+bool TextRecognizer::engineLoaded() const
+{
+    return m_worker->loaded.load();
+}
+
+void TextRecognizer::setIdleUnloadMs(int ms)
+{
+    m_worker->idleUnloadMs = ms;
+}
+
 void TextRecognizer::enqueue(std::function<void()> job)
 {
     emit pendingCountChanged(++m_pending);
@@ -217,6 +259,7 @@ void TextRecognizer::enqueue(std::function<void()> job)
     QMetaObject::invokeMethod(m_worker, [this, job = std::move(job)] {
         if (!m_worker->stopping)
             job();
+        m_worker->scheduleUnload();
         const int left = --m_pending;
         QMetaObject::invokeMethod(this, [this, left] { emit pendingCountChanged(left); }, Qt::QueuedConnection);
     }, Qt::QueuedConnection);

@@ -1,8 +1,10 @@
 #pragma once
 // Text recognition with Tesseract for the capture history and the result
-// panel. One worker thread keeps one engine loaded (loading the five
-// languages costs about a second) and handles requests strictly one after
-// another, so a burst of captures never loads several engines at once.
+// panel. One worker thread keeps one engine loaded while requests come
+// (loading the five languages costs about half a second) and handles them
+// strictly one after another, so a burst of captures never loads several
+// engines at once. After a quiet minute the engine is unloaded and its memory
+// given back: a tray app must not hold it for a capture taken an hour ago.
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -64,6 +66,11 @@ public:
 
     // Requests queued or running; for tests and for progress display.
     int pendingCount() const;
+    // Whether the engine is loaded just now.
+    bool engineLoaded() const;
+    // How long the engine stays loaded after the last request (60 s; tests
+    // shorten it).
+    void setIdleUnloadMs(int ms);
 
 signals:
     void pendingCountChanged(int pending);

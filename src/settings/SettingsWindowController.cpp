@@ -1,5 +1,7 @@
 #include "settings/SettingsWindowController.h"
 
+#include "core/AppWindows.h"
+
 SettingsWindowController::~SettingsWindowController()
 {
     delete window.data();
@@ -13,6 +15,7 @@ void SettingsWindowController::show()
             return;
         // Closing only hides: the controller keeps its window for the next show().
         window->setAttribute(Qt::WA_DeleteOnClose, false);
+        AppWindows::markAsAppWindow(window);
     }
     window->show();
     window->raise();

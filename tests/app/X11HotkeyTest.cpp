@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStringList>
 
@@ -78,7 +81,7 @@ TEST_F(X11HotkeyTest, PressReachesTheHandlerWithAndWithoutLockKeys)
 {
     int presses = 0;
     ASSERT_TRUE(manager->registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++presses; }));
-    EXPECT_TRUE(g_log.contains(QStringLiteral("Registered ⌘⌃A → capture")));
+    EXPECT_TRUE(g_log.contains(QStringLiteral("Registered Ctrl+Super+A → capture")));
 
     xdotool({"key", "ctrl+super+a"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
@@ -149,4 +152,67 @@ TEST_F(X11HotkeyTest, UnregisteredKeysAreReleasedForOtherClients)
     free(error);
     free(codes);
     xcb_key_symbols_free(syms);
+}
+
+namespace {
+// Runs a command and waits for it; for xmodmap, whose changes the tests undo.
+void runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// Records the releases that reach a widget.
+struct ReleaseCounter : QLineEdit
+{
+    int releasesOfA = 0;
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_A)
+            ++releasesOfA;
+        QLineEdit::keyReleaseEvent(e);
+    }
+};
+} // namespace
+
+TEST_F(X11HotkeyTest, KeysOfTheGrabbedCombinationStillReachOurOwnWindows)
+{
+    int presses = 0;
+    ASSERT_TRUE(manager->registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++presses; }));
+    ReleaseCounter field;
+    field.setGeometry(100, 100, 300, 40);
+    field.show();
+    field.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == &field && field.isActiveWindow(); }));
+    // Plain A is typed into the field: its press and its release arrive.
+    xdotool({"key", "a"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field.releasesOfA == 1; }))
+        << "the release of a grabbed key was swallowed";
+    EXPECT_EQ(field.text(), QStringLiteral("a"));
+    EXPECT_EQ(presses, 0);
+    // The combination itself still fires, once.
+    xdotool({"key", "ctrl+super+a"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
+}
+
+TEST_F(X11HotkeyTest, ALayoutChangeKeepsTheShortcutWorking)
+{
+    int presses = 0;
+    ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::ruler, [&] { ++presses; }));
+    // Swap K and J, as a layout change moves letters to other keys.
+    runTool(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keysym k = j J"),
+                                        QStringLiteral("-e"), QStringLiteral("keysym j = k K")});
+    // The MappingNotify is handled on the event loop; give it a turn.
+    testsupport::waitUntil([] { return false; }, 500);
+    xdotool({"key", "ctrl+alt+k"});   // xdotool types the keysym: now on the other key
+    const bool fired = testsupport::waitUntil([&] { return presses == 1; });
+    // Put the map back whatever happened.
+    runTool(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keysym k = j J"),
+                                        QStringLiteral("-e"), QStringLiteral("keysym j = k K")});
+    EXPECT_TRUE(fired) << "the grab stayed on the old keycode after the layout change";
+    testsupport::waitUntil([] { return false; }, 500);
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 2; }));
 }

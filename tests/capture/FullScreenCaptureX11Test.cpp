@@ -5,6 +5,9 @@
 #include "capture/ScreenCapturePermission.h"
 #include "capture/ScreenshotManager.h"
 #include "capture/X11CaptureEngine.h"
+#include "editor/KeyableOverlayWindow.h"
+#include "editor/SelectionModel.h"
+#include "editor/SelectionOverlayController.h"
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
 #include "core/ToastPresenter.h"
@@ -16,6 +19,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -109,6 +113,75 @@ TEST(FullScreenCapture, SavesTheScreenRecordsHistoryAndNamesTheFolder)
     EXPECT_EQ(toasts.first().first, QStringLiteral("已保存到 Quorvel"));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), screen.size()); // auto-copy is on by default
+}
+
+QString runTool(const QString &program, const QStringList &args, QByteArray *out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
+    if (out)
+        *out = p.readAllStandardOutput();
+    return QString();
+}
+
+// Ctrl+C in the overlay goes through the capture flow's copy path: the
+// clipboard holds the selected pixels, and nothing is written.
+TEST(AreaCapture, CtrlCPutsTheSelectedPixelsOnTheClipboard)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs an X server";
+    QTemporaryDir dir;
+    testsupport::isolateXdgDirs(dir);
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    InMemorySecretStore secrets;
+    SettingsManager settings(defaults, secrets);
+    const QString folder = dir.filePath(QStringLiteral("Pictures/Quorvel"));
+    settings.update([&](AppSettings &s) { s.screenshot.saveDirectory = folder; });
+    ScreenshotManager manager(std::make_unique<X11CaptureEngine>(), settings);
+    manager.beep = [] {};
+
+    Stripes stripes;
+    stripes.setGeometry(200, 150, 640, 200);
+    stripes.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QImage shot = X11CaptureEngine::captureNow(std::nullopt)->image;
+        return shot.pixel(205, 160) == QColor::fromHsv(0, 255, 230).rgb();
+    }));
+    QGuiApplication::clipboard()->clear();
+    QCursor::setPos(100, 100);
+
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        co_await manager.capture(CaptureMode::area);
+        done = true;
+    };
+    auto flow = body();
+    SelectionOverlayController &overlay = manager.selectionController();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !overlay.windows().isEmpty() && overlay.windows().first()->isKeyWindow();
+    }, 15000));
+    // From the second stripe into the fifth: 240 x 100 points.
+    runTool(QStringLiteral("xdotool"), {"mousemove", "300", "200", "mousedown", "1", "mousemove", "400", "250",
+                                        "mousemove", "540", "300", "mouseup", "1"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return overlay.model() && overlay.model()->selectionRect(); }));
+    runTool(QStringLiteral("xdotool"), {"key", "ctrl+c"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 15000));
+
+    // Read back as another program would.
+    QByteArray png;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
+        testsupport::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000);
+        png = xclip.readAllStandardOutput();
+        return !png.isEmpty();
+    }, 10000));
+    const QImage pasted = QImage::fromData(png, "PNG");
+    ASSERT_EQ(pasted.size(), QSize(240, 100));
+    EXPECT_EQ(pasted.pixel(10, 10), QColor::fromHsv(45, 255, 230).rgb());    // the second stripe
+    EXPECT_EQ(pasted.pixel(230, 90), QColor::fromHsv(180, 255, 230).rgb());  // the fifth
+    EXPECT_FALSE(QDir(folder).exists() && !QDir(folder).entryList(QDir::Files).isEmpty()) << "a copy wrote a file";
 }
 
 } // namespace
