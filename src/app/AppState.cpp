@@ -29,6 +29,7 @@
 #include "tools/ColorPicker.h"
 #include "tools/PinPanel.h"
 #include "tools/PinWindowManager.h"
+#include "ui/ChromeBackground.h"
 #include "tools/RulerController.h"
 
 #include <BuildConfig.h>
@@ -124,6 +125,10 @@ void AppState::onRecordingStateChange(bool recording)
 
 void AppState::bootstrap()
 {
+    // Toasts wear the same floating-panel shadow as the app's other panels.
+    ToastPresenter::shared().paintShadow = [](QPainter &p, const QRectF &shape, double radius) {
+        paintChromeShadow(p, shape, radius, Theme::panelChrome, Appearance::dark);
+    };
     registerHotkeys();
     installScreenshotHooks();
 

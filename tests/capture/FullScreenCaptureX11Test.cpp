@@ -45,20 +45,43 @@ protected:
     }
 };
 
+// Settings of their own, saving into a folder of the test's own.
+struct PrivateSettings {
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    InMemorySecretStore secrets;
+    std::unique_ptr<SettingsManager> settings;
+    QString folder;
+
+    PrivateSettings()
+    {
+        testsupport::isolateXdgDirs(dir);
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.json")));
+        settings = std::make_unique<SettingsManager>(*defaults, secrets);
+        folder = dir.filePath(QStringLiteral("Pictures/Quorvel"));
+        settings->update([this](AppSettings &s) { s.screenshot.saveDirectory = folder; });
+    }
+};
+
+// The stripes on screen, and the capture engine sees them.
+void showStripes(Stripes &stripes)
+{
+    stripes.setGeometry(200, 150, 640, 200);
+    stripes.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const QImage shot = X11CaptureEngine::captureNow(std::nullopt)->image;
+        return shot.pixel(205, 160) == QColor::fromHsv(0, 255, 230).rgb();
+    }));
+}
+
 TEST(FullScreenCapture, SavesTheScreenRecordsHistoryAndNamesTheFolder)
 {
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs an X server";
-    QTemporaryDir dir;
-    testsupport::isolateXdgDirs(dir);
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    InMemorySecretStore secrets;
-    SettingsManager settings(defaults, secrets);
-    const QString folder = dir.filePath(QStringLiteral("Pictures/Quorvel"));
-    settings.update([&](AppSettings &s) { s.screenshot.saveDirectory = folder; });
-
-    HistoryStore history(dir.filePath(QStringLiteral("history.json")), {});
-    ScreenshotManager manager(std::make_unique<X11CaptureEngine>(), settings);
+    PrivateSettings own;
+    const QString folder = own.folder;
+    HistoryStore history(own.dir.filePath(QStringLiteral("history.json")), {});
+    ScreenshotManager manager(std::make_unique<X11CaptureEngine>(), *own.settings);
     manager.recordHistory = [&](const QString &path, const QImage &image, HistoryKind kind) {
         history.add(path, image, kind);
     };
@@ -70,12 +93,7 @@ TEST(FullScreenCapture, SavesTheScreenRecordsHistoryAndNamesTheFolder)
                      [&](const QString &t, const QString &i) { toasts << std::make_pair(t, i); });
 
     Stripes stripes;
-    stripes.setGeometry(200, 150, 640, 200);
-    stripes.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        const QImage shot = X11CaptureEngine::captureNow(std::nullopt)->image;
-        return shot.pixel(205, 160) == QColor::fromHsv(0, 255, 230).rgb();
-    }));
+    showStripes(stripes);
     QCursor::setPos(400, 300);
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -131,23 +149,13 @@ TEST(AreaCapture, CtrlCPutsTheSelectedPixelsOnTheClipboard)
 {
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs an X server";
-    QTemporaryDir dir;
-    testsupport::isolateXdgDirs(dir);
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    InMemorySecretStore secrets;
-    SettingsManager settings(defaults, secrets);
-    const QString folder = dir.filePath(QStringLiteral("Pictures/Quorvel"));
-    settings.update([&](AppSettings &s) { s.screenshot.saveDirectory = folder; });
-    ScreenshotManager manager(std::make_unique<X11CaptureEngine>(), settings);
+    PrivateSettings own;
+    const QString folder = own.folder;
+    ScreenshotManager manager(std::make_unique<X11CaptureEngine>(), *own.settings);
     manager.beep = [] {};
 
     Stripes stripes;
-    stripes.setGeometry(200, 150, 640, 200);
-    stripes.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        const QImage shot = X11CaptureEngine::captureNow(std::nullopt)->image;
-        return shot.pixel(205, 160) == QColor::fromHsv(0, 255, 230).rgb();
-    }));
+    showStripes(stripes);
     QGuiApplication::clipboard()->clear();
     QCursor::setPos(100, 100);
 

@@ -2,6 +2,7 @@
 // canvas, shown on a display of 2 device pixels per point, cropped back at
 // the preset selection, gives exactly the image's pixels.
 #include "capture/EditorCanvas.h"
+#include "PatternImage.h"
 #include "editor/SelectionModel.h"
 #include "editor/SelectionOverlayController.h"
 
@@ -12,14 +13,6 @@
 
 namespace {
 
-QImage pattern(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 13) & 0xFF, ((x + y) * 3) & 0xFF));
-    return img;
-}
 
 } // namespace
 

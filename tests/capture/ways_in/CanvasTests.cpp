@@ -1,5 +1,6 @@
 // The editor canvas and the quarter turn.
 #include "capture/EditorCanvas.h"
+#include "PatternImage.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -12,14 +13,6 @@ const QColor lightCanvas(0xF5, 0xF5, 0xFA);
 const QColor darkCanvas(0x16, 0x18, 0x26);
 
 // An image whose every pixel is distinct, so a shifted or scaled copy shows.
-QImage pattern(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 13) & 0xFF, ((x + y) * 3) & 0xFF));
-    return img;
-}
 
 bool sameRegion(const QImage &canvas, QPoint at, const QImage &image)
 {
