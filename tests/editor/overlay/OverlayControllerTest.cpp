@@ -9,6 +9,7 @@
 #include "editor/AnnotationTextEditor.h"
 #include "editor/AnnotationToolbarGroup.h"
 #include "editor/toolbar/PrimaryToolStrip.h"
+#include "editor/toolbar/PropertyBar.h"
 
 #include "support/TestSupport.h"
 
@@ -638,6 +639,43 @@ TEST_F(OverlayControllerTest, TheToolStripKeepsItsDistancesToTheSelectionAndTheE
     const auto frame = view(0)->toolbarFrame();
     ASSERT_TRUE(frame);
     EXPECT_NEAR(frame->top(), 270, 1);
+}
+
+TEST_F(OverlayControllerTest, ChoosingAToolNeverMovesTheStrip)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    auto *group = view(0)->findChild<AnnotationToolbarGroup *>();
+    ASSERT_NE(group, nullptr);
+    auto rectOf = [&](QWidget *w) { return QRect(w->mapTo(view(0), QPoint(0, 0)), w->size()); };
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // Under the selection, over it (no room below), and pressed against the
+    // bottom edge with no room above either (a selection nearly the display's height).
+    const QList<QRectF> selections = {QRectF(200, 100, 300, 150), QRectF(200, 400, 300, 180),
+                                      QRectF(100, 60, 600, 520)};
+    for (const QRectF &selection : selections) {
+        model->setTool(std::nullopt);
+        model->setSelectionRect(selection);
+        settle();
+        const QRect before = rectOf(group->toolStrip());
+        for (AnnotationTool tool : {AnnotationTool::arrow, AnnotationTool::text, AnnotationTool::mosaic}) {
+            model->setTool(tool);
+            settle();
+            ASSERT_NE(group->propertyBar(), nullptr);
+            const QRect bar = rectOf(group->propertyBar());
+            EXPECT_EQ(rectOf(group->toolStrip()), before) << selection.top() << " " << rawValue(tool).toStdString();
+            // The bar is whole on the display and off the strip.
+            EXPECT_TRUE(view(0)->rect().contains(bar)) << selection.top();
+            EXPECT_FALSE(bar.intersects(before)) << selection.top();
+        }
+        model->setTool(std::nullopt);
+        settle();
+        EXPECT_EQ(rectOf(group->toolStrip()), before) << selection.top();
+    }
 }
 
 TEST_F(OverlayControllerTest, PickersAreExclusiveThroughTheRealStrip)
