@@ -159,3 +159,24 @@ TEST_F(CanvasX11, DragsPastTheImageKeepTheSelectionOnIt)
     // Every pixel of the output is the image's own (its top-left corner).
     EXPECT_EQ(plain(out), plain(image.copy(0, 0, out.width(), out.height())));
 }
+
+TEST_F(CanvasX11, BadgesWithRealClicks)
+{
+    // Real clicks (pointer moved by xdotool, the label editor taking the
+    // keyboard): a badge, a click that closes its label, the next badge.
+    const QRectF rect = open(pattern(1000, 600));
+    SelectionModel *model = controller.model();
+    model->setTool(AnnotationTool::badge);
+    auto click = [&](QPointF p) {
+        xdotool({QStringLiteral("mousemove"), QString::number(int(p.x())), QString::number(int(p.y())),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        testsupport::waitUntil([] { return false; }, 400);
+    };
+    click(rect.topLeft() + QPointF(100, 100));
+    ASSERT_EQ(model->annotations().size(), 1);
+    EXPECT_TRUE(model->editingText());
+    click(rect.topLeft() + QPointF(100, 300));
+    EXPECT_FALSE(model->editingText());
+    click(rect.topLeft() + QPointF(100, 300));
+    EXPECT_EQ(model->annotations().size(), 2);
+}

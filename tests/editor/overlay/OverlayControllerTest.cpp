@@ -641,6 +641,31 @@ TEST_F(OverlayControllerTest, TheToolStripKeepsItsDistancesToTheSelectionAndTheE
     EXPECT_NEAR(frame->top(), 270, 1);
 }
 
+TEST_F(OverlayControllerTest, BadgesTakeAClickEachAndOneToCloseTheLabel)
+{
+    // A click while a badge's label is open only closes the label; the next
+    // click places the next badge.
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    model->setSelectionRect(QRectF(100, 100, 500, 300));
+    model->setTool(AnnotationTool::badge);
+    auto click = [&](QPointF p) {
+        sendMouse(view(0), QEvent::MouseButtonPress, p, Qt::LeftButton);
+        sendMouse(view(0), QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QCoreApplication::processEvents();
+    };
+    click(QPointF(150, 150));
+    ASSERT_EQ(model->annotations().size(), 1);
+    EXPECT_TRUE(model->editingText());
+    click(QPointF(150, 300));
+    EXPECT_FALSE(model->editingText());
+    EXPECT_EQ(model->annotations().size(), 1);
+    click(QPointF(150, 300));
+    ASSERT_EQ(model->annotations().size(), 2);
+    EXPECT_EQ(model->annotations()[1].text, QStringLiteral("2"));
+}
+
 TEST_F(OverlayControllerTest, ChoosingAToolNeverMovesTheStrip)
 {
     start();
