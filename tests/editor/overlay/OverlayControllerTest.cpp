@@ -680,14 +680,17 @@ TEST_F(OverlayControllerTest, ChoosingAToolNeverMovesTheStrip)
     };
     // Under the selection, over it (no room below), and pressed against the
     // bottom edge with no room above either (a selection nearly the display's height).
+    // Then against the right and the left edge.
     const QList<QRectF> selections = {QRectF(200, 100, 300, 150), QRectF(200, 400, 300, 180),
-                                      QRectF(100, 60, 600, 520)};
+                                      QRectF(100, 60, 600, 520), QRectF(700, 100, 90, 90),
+                                      QRectF(5, 400, 60, 150)};
     for (const QRectF &selection : selections) {
         model->setTool(std::nullopt);
         model->setSelectionRect(selection);
         settle();
         const QRect before = rectOf(group->toolStrip());
-        for (AnnotationTool tool : {AnnotationTool::arrow, AnnotationTool::text, AnnotationTool::mosaic}) {
+        for (AnnotationTool tool : {AnnotationTool::arrow, AnnotationTool::text, AnnotationTool::mosaic,
+                                    AnnotationTool::badge, AnnotationTool::highlighter}) {
             model->setTool(tool);
             settle();
             ASSERT_NE(group->propertyBar(), nullptr);
