@@ -15,7 +15,6 @@
 #include "platform/MemoryRelease.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
-#include "ui/QtTranslations.h"
 
 #include <BuildConfig.h>
 #if QUORVEL_DEVTOOLS
@@ -86,7 +85,6 @@ int main(int argc, char **argv)
     // Windows and the first-run pages show the same picture the desktop entry installs.
     QApplication::setWindowIcon(quorvelAppIcon());
     Log::install();
-    installQtTranslations(app);
 
 #if QUORVEL_DEVTOOLS
     DebugKeychainSelfTest::runIfRequested();

@@ -1,4 +1,5 @@
 #include "SaveAsDialog.h"
+#include "ui/QtTranslations.h"
 
 #include <QCursor>
 #include <QDir>
@@ -114,6 +115,8 @@ void configure(QFileDialog &dialog, const QString &directory, const QString &sug
 
 QString ask(const QString &directory, const QString &suggestedName, ImageFormat preferred)
 {
+    // Created inside the scope: its texts are looked up in Chinese.
+    QtTranslationScope chinese;
     QFileDialog dialog;
     configure(dialog, directory, suggestedName, preferred);
     dialog.setAccessibleName(dialog.windowTitle());

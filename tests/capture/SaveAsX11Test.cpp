@@ -45,7 +45,7 @@ TEST(SaveAsX11, CancelReturnsToTheSessionAndAChosenNameFinishesIt)
 {
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs the X server of scripts/test-env.sh";
-    ASSERT_TRUE(installQtTranslations(*qApp));
+    ASSERT_TRUE(qtTranslationsAvailable());
     QTemporaryDir dir;
     QScreen *screen = QGuiApplication::primaryScreen();
     const QImage frozen = screen->grabWindow(0).toImage();
@@ -98,6 +98,8 @@ TEST(SaveAsX11, CancelReturnsToTheSessionAndAChosenNameFinishesIt)
     QTimer::singleShot(0, [&] { model->onSaveAs(); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return !seen.title.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
     EXPECT_EQ(seen.title, QStringLiteral("另存为"));
+    // Qt's catalogue was there for the dialog only.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QStringLiteral("Save As"));
     EXPECT_EQ(seen.filters, saveasdialog::filters(ImageFormat::jpeg));
     EXPECT_TRUE(seen.filters.first().contains(QStringLiteral("*.jpg")));
     EXPECT_EQ(seen.name, QStringLiteral("Quorvel 2026-01-02 03.04.05.jpg"));
