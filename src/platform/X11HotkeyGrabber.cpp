@@ -14,6 +14,9 @@
 
 namespace {
 
+// Longer than any keyboard's auto-repeat interval and its initial delay.
+constexpr quint32 releaseLostAfterMs = 1000;
+
 struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }
@@ -255,14 +258,11 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-    // Our grabs are on the root window; a key event for one of our own
-    // windows belongs to that window, even when its key is also grabbed.
-    if (key->event != m_root)
-        return false;
-    const quint16 state = key->state & 0xff & ~(XCB_MOD_MASK_LOCK | m_numLockMask);
-
     if (type == XCB_KEY_RELEASE) {
-        // Only the release that ends one of our presses is ours.
+        // Only the release that ends one of our presses is ours. When one of
+        // our windows took the keyboard right after the press (the capture
+        // overlay does), the release comes to that window: it still ends the
+        // press, or the next press would pass for auto-repeat and be lost.
         bool ours = false;
         for (Grab &grab : m_grabs)
             if (grab.down && grab.keycodes.contains(key->detail)) {
@@ -273,8 +273,13 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
             m_lastReleaseTime = key->time;
             m_lastReleaseKeycode = key->detail;
         }
-        return ours;
+        return ours && key->event == m_root;
     }
+    // Our grabs are on the root window; a key event for one of our own
+    // windows belongs to that window, even when its key is also grabbed.
+    if (key->event != m_root)
+        return false;
+    const quint16 state = key->state & 0xff & ~(XCB_MOD_MASK_LOCK | m_numLockMask);
 
     QList<quint32> hits;
     bool matched = false;
@@ -284,8 +289,13 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
         matched = true;
         // Auto-repeat: either a press while the key is still down (detectable
         // auto-repeat), or a release/press pair sharing one timestamp.
-        const bool repeat = it->down || (key->time == m_lastReleaseTime && key->detail == m_lastReleaseKeycode);
+        // A key held down repeats every few tens of milliseconds. A "held"
+        // key silent for longer lost its release to a keyboard grab (our
+        // overlay takes the keyboard right after the press): a new press.
+        const bool stillHeld = it->down && quint32(key->time - it->lastPressTime) < releaseLostAfterMs;
+        const bool repeat = stillHeld || (key->time == m_lastReleaseTime && key->detail == m_lastReleaseKeycode);
         it->down = true;
+        it->lastPressTime = key->time;
         if (!repeat)
             hits << it.key();
     }

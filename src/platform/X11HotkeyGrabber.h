@@ -56,6 +56,7 @@ private:
         bool down = false;
         quint32 keysym = 0;
         Modifiers modifiers;
+        quint32 lastPressTime = 0; // server time of the last press or repeat
     };
     void readModifierMapping();
     QList<quint8> keycodesFor(quint32 keysym) const;
