@@ -5,8 +5,8 @@
 //
 // The catalogue is installed only while one of Qt's dialogs is open: our own
 // widgets carry their Chinese texts themselves, and a process-wide catalogue
-// would also reach Qt's key names and the like, which the app relies on
-// staying as they are.
+// would also rename the keys in the shortcut texts Qt draws in menus, which
+// must read Ctrl, Alt, Shift and Super.
 #include <memory>
 
 class QTranslator;
