@@ -14,9 +14,6 @@
 
 namespace {
 
-// Longer than any keyboard's auto-repeat interval and its initial delay.
-constexpr quint32 releaseLostAfterMs = 1000;
-
 struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }
@@ -182,7 +179,12 @@ X11HotkeyGrabber::Result X11HotkeyGrabber::grab(quint32 keysym, Modifiers modifi
     quint32 handle = m_nextHandle++;
     if (m_nextHandle == 0)
         m_nextHandle = 1;
-    m_grabs.insert(handle, Grab{keycodes, mask, false, keysym, modifiers});
+    Grab grab;
+    grab.keycodes = keycodes;
+    grab.mask = mask;
+    grab.keysym = keysym;
+    grab.modifiers = modifiers;
+    m_grabs.insert(handle, grab);
     result.handle = handle;
     return result;
 }
@@ -258,28 +260,29 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+    // Our grabs are on the root window; a key event for one of our own
+    // windows belongs to that window, even when its key is also grabbed.
+    const bool onRoot = key->event == m_root;
+    const quint16 state = key->state & 0xff & ~(XCB_MOD_MASK_LOCK | m_numLockMask);
+
     if (type == XCB_KEY_RELEASE) {
-        // Only the release that ends one of our presses is ours. When one of
-        // our windows took the keyboard right after the press (the capture
-        // overlay does), the release comes to that window: it still ends the
-        // press, or the next press would pass for auto-repeat and be lost.
-        bool ours = false;
+        // The release ends our press wherever it arrives: a window of ours
+        // that took the keyboard meanwhile (the overlay) gets it instead of
+        // the root. Only a release on the root is ours to take.
+        bool ended = false;
         for (Grab &grab : m_grabs)
             if (grab.down && grab.keycodes.contains(key->detail)) {
                 grab.down = false;
-                ours = true;
+                ended = true;
             }
-        if (ours) {
+        if (ended) {
             m_lastReleaseTime = key->time;
             m_lastReleaseKeycode = key->detail;
         }
-        return ours && key->event == m_root;
+        return ended && onRoot;
     }
-    // Our grabs are on the root window; a key event for one of our own
-    // windows belongs to that window, even when its key is also grabbed.
-    if (key->event != m_root)
+    if (!onRoot)
         return false;
-    const quint16 state = key->state & 0xff & ~(XCB_MOD_MASK_LOCK | m_numLockMask);
 
     QList<quint32> hits;
     bool matched = false;
@@ -288,12 +291,12 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
             continue;
         matched = true;
         // Auto-repeat: either a press while the key is still down (detectable
-        // auto-repeat), or a release/press pair sharing one timestamp.
-        // A key held down repeats every few tens of milliseconds. A "held"
-        // key silent for longer lost its release to a keyboard grab (our
-        // overlay takes the keyboard right after the press): a new press.
-        const bool stillHeld = it->down && quint32(key->time - it->lastPressTime) < releaseLostAfterMs;
-        const bool repeat = stillHeld || (key->time == m_lastReleaseTime && key->detail == m_lastReleaseKeycode);
+        // auto-repeat), or a release/press pair sharing one timestamp. A
+        // release we never saw (it went to another program) must not make
+        // the next real press look like a repeat: repeats follow each other
+        // within the keyboard's repeat delay, well under a second.
+        const bool stillDown = it->down && key->time - it->lastPressTime < 1000;
+        const bool repeat = stillDown || (key->time == m_lastReleaseTime && key->detail == m_lastReleaseKeycode);
         it->down = true;
         it->lastPressTime = key->time;
         if (!repeat)

@@ -54,9 +54,9 @@ private:
         QList<quint8> keycodes;
         quint16 mask = 0; // X modifier mask without lock bits
         bool down = false;
+        quint32 lastPressTime = 0;   // X server time of the last press or repeat
         quint32 keysym = 0;
         Modifiers modifiers;
-        quint32 lastPressTime = 0; // server time of the last press or repeat
     };
     void readModifierMapping();
     QList<quint8> keycodesFor(quint32 keysym) const;

@@ -119,30 +119,6 @@ TEST_F(X11HotkeyTest, HoldingTheKeyTriggersOnce)
     EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 2; }));
 }
 
-TEST_F(X11HotkeyTest, AReleaseTakenByOurKeyboardGrabDoesNotEatTheNextPress)
-{
-    // Like the capture overlay: the press opens a window that takes the
-    // keyboard, so the key's release goes to that window, not to the grab.
-    QWidget window;
-    window.setGeometry(100, 100, 200, 200);
-    window.show();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window.windowHandle()->isExposed(); }, 10000));
-    int presses = 0;
-    bool grabbed = false;
-    ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::ruler, [&] {
-        ++presses;
-        grabbed = X11Windows::grabKeyboard(window.windowHandle());
-    }));
-    xdotool({"keydown", "ctrl+alt+k"});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return presses == 1 && grabbed; }));
-    xdotool({"keyup", "ctrl+alt+k"});
-    testsupport::waitUntil([] { return false; }, 300);
-    X11Windows::ungrabKeyboard();
-    testsupport::waitUntil([] { return false; }, 1200); // past any auto-repeat
-    xdotool({"key", "ctrl+alt+k"});
-    EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 2; }));
-}
-
 TEST_F(X11HotkeyTest, ACombinationHeldByAnotherClientIsRefusedAndLogged)
 {
     OtherClient other;
@@ -223,22 +199,71 @@ TEST_F(X11HotkeyTest, KeysOfTheGrabbedCombinationStillReachOurOwnWindows)
     EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
 }
 
+// The keycode that types `sym` just now.
+xcb_keycode_t keycodeOf(xcb_keysym_t sym)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, sym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    free(codes);
+    xcb_key_symbols_free(syms);
+    xcb_disconnect(c);
+    return code;
+}
+
+// Presses the combination until the handler has run `count` times (the
+// regrab after a mapping change happens on the event loop, a moment later).
+bool pressUntil(const QStringList &keys, const int &presses, int count)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        xdotool(keys);
+        if (testsupport::waitUntil([&] { return presses >= count; }, 500))
+            return true;
+    }
+    return false;
+}
+
 TEST_F(X11HotkeyTest, ALayoutChangeKeepsTheShortcutWorking)
 {
     int presses = 0;
     ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::ruler, [&] { ++presses; }));
+    const xcb_keycode_t k = keycodeOf(XK_k), j = keycodeOf(XK_j);
+    ASSERT_TRUE(k && j);
+    auto assign = [](xcb_keycode_t code, const char *syms) {
+        return QStringLiteral("keycode %1 = %2").arg(code).arg(QLatin1String(syms));
+    };
     // Swap K and J, as a layout change moves letters to other keys.
-    runTool(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keysym k = j J"),
-                                        QStringLiteral("-e"), QStringLiteral("keysym j = k K")});
-    // The MappingNotify is handled on the event loop; give it a turn.
-    testsupport::waitUntil([] { return false; }, 500);
-    xdotool({"key", "ctrl+alt+k"});   // xdotool types the keysym: now on the other key
-    const bool fired = testsupport::waitUntil([&] { return presses == 1; });
+    runTool(QStringLiteral("xmodmap"), {"-e", assign(k, "j J"), "-e", assign(j, "k K")});
+    ASSERT_EQ(keycodeOf(XK_k), j);
+    // xdotool types the keysym: now on the other key.
+    const bool fired = pressUntil({"key", "ctrl+alt+k"}, presses, 1);
     // Put the map back whatever happened.
-    runTool(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keysym k = j J"),
-                                        QStringLiteral("-e"), QStringLiteral("keysym j = k K")});
+    runTool(QStringLiteral("xmodmap"), {"-e", assign(k, "k K"), "-e", assign(j, "j J")});
     EXPECT_TRUE(fired) << "the grab stayed on the old keycode after the layout change";
-    testsupport::waitUntil([] { return false; }, 500);
+    EXPECT_TRUE(pressUntil({"key", "ctrl+alt+k"}, presses, 2));
+}
+
+TEST_F(X11HotkeyTest, AReleaseTakenByOurKeyboardGrabDoesNotEatTheNextPress)
+{
+    // Like the capture overlay: the press opens a window that takes the
+    // keyboard, so the key's release goes to that window, not to the grab.
+    QWidget window;
+    window.setGeometry(100, 100, 200, 200);
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.windowHandle()->isExposed(); }, 10000));
+    int presses = 0;
+    bool grabbed = false;
+    ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::ruler, [&] {
+        ++presses;
+        grabbed = X11Windows::grabKeyboard(window.windowHandle());
+    }));
+    xdotool({"keydown", "ctrl+alt+k"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presses == 1 && grabbed; }));
+    xdotool({"keyup", "ctrl+alt+k"});
+    testsupport::waitUntil([] { return false; }, 300);
+    X11Windows::ungrabKeyboard();
+    testsupport::waitUntil([] { return false; }, 1200); // past any auto-repeat
     xdotool({"key", "ctrl+alt+k"});
     EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 2; }));
 }
