@@ -5,7 +5,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 
 BUILD_PKGS=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev
+  qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev qt6-translations-l10n
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-keysyms1-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra

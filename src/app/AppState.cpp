@@ -525,6 +525,10 @@ WaysIn::Target AppState::makeWaysInTarget()
     t.openInEditor = [this](const QImage &image, QScreen *screen) { m_screenshotManager->openInEditor(image, screen); };
     t.screenUnderMouse = [] { return ToastPresenter::screenUnderMouse(); };
     t.showErrorToast = [](const QString &text) { ToastPresenter::shared().show(text, QStringLiteral("xmark.circle")); };
+    t.showAlreadyRunning = [] {
+        qCInfo(lcApp) << "Started again without arguments: already running";
+        ToastPresenter::shared().show(QStringLiteral("Quorvel 已在系统托盘中运行"), QStringLiteral("info.circle"));
+    };
     t.activate = [] {}; // a tray app has no window of its own to raise; the opened window raises itself
     t.openSettings = [this](std::optional<SettingsSection> section) { openSettings(section); };
     t.canCapture = [] { return ScreenCapturePermission::preflight(); };

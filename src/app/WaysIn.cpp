@@ -7,6 +7,11 @@
 
 void WaysIn::handleOpenedURLs(const QStringList &items)
 {
+    if (items.isEmpty()) {
+        if (m_target.showAlreadyRunning)
+            m_target.showAlreadyRunning();
+        return;
+    }
     for (const deeplinks::OpenCommand &command : deeplinks::commandsForOpenedItems(items)) {
         switch (command.kind) {
         case deeplinks::OpenCommand::Kind::openImage:

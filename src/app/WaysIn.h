@@ -40,12 +40,16 @@ public:
         std::function<void(bool markSeen)> showQuickStart;
         // "quorvel.quickstart.seen".
         std::function<bool()> quickStartSeen;
+        // A second start without links or files: tell the user we are already
+        // running (the tray icon is easy to miss).
+        std::function<void()> showAlreadyRunning;
     };
 
     explicit WaysIn(Target target) : m_target(std::move(target)) {}
 
     // Items as the command line gives them (absolute paths, "file:" URLs,
-    // "quorvel:" links): files first, in order, then links, in order.
+    // "quorvel:" links): files first, in order, then links, in order. An
+    // empty list is a second start with nothing to open.
     void handleOpenedURLs(const QStringList &items);
     void runCaptureLink(const QString &mode, const QString &source);
     void openImageFile(const QString &path, const QString &source);

@@ -1,6 +1,7 @@
 // Process entry: a tray application without a main window.
 #include "app/AppIcon.h"
 #include "app/AppState.h"
+#include "app/CommandLine.h"
 #include "app/DeepLinks.h"
 #include "app/LastWindowQuit.h"
 #include "app/MenuBarMenu.h"
@@ -25,6 +26,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -63,6 +65,15 @@ int main(int argc, char **argv)
         else
             arguments << arg;
     }
+    // Usage, version and unknown options are answered here, before any
+    // window system is touched, so they work over ssh and in scripts.
+    const CommandLineRequest request = parseCommandLine(arguments, QStringLiteral(QUORVEL_VERSION));
+    if (request.kind != CommandLineRequest::Kind::run) {
+        std::FILE *out = request.kind == CommandLineRequest::Kind::badOption ? stderr : stdout;
+        std::fputs(request.text.toLocal8Bit().constData(), out);
+        return request.exitCode;
+    }
+    arguments = request.items;
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

@@ -1,4 +1,5 @@
 #include "DelayedCaptureCountdown.h"
+#include "ui/ChromeBackground.h"
 
 #include "platform/EscapeKeyGrab.h"
 #include "ui/Theme.h"
@@ -73,11 +74,24 @@ void CountdownView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, 10, 10);
-    p.fillPath(path, dark(Theme::surface));
-    p.setPen(QPen(dark(Theme::text16), 1));
-    p.drawPath(path);
+    // In a panel without a compositor behind it nothing can show through
+    // rounded corners (they would come out black): the panel is square there.
+    const bool opaqueHost = parentWidget() && parentWidget()->isWindow()
+                            && !parentWidget()->testAttribute(Qt::WA_TranslucentBackground);
+    if (opaqueHost) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(rect(), dark(Theme::surface));
+        p.setPen(QPen(dark(Theme::text16), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setRenderHint(QPainter::Antialiasing);
+    } else {
+        QPainterPath path;
+        path.addRoundedRect(box, 10, 10);
+        p.fillPath(path, dark(Theme::surface));
+        p.setPen(QPen(dark(Theme::text16), 1));
+        p.drawPath(path);
+    }
 
     QFont number = Theme::font(56);
     number.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
@@ -130,7 +144,7 @@ CountdownPanel::CountdownPanel(QWidget *parent)
                           | Qt::X11BypassWindowManagerHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setTranslucentWhereComposited(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("quorvel.countdown"));
 }

@@ -1,6 +1,7 @@
 #include "OnboardingWindowHost.h"
 
 #include "core/AppWindows.h"
+#include "platform/X11ToolWindows.h"
 #include "ui/Appearance.h"
 #include "ui/Theme.h"
 
@@ -86,6 +87,8 @@ void OnboardingWindowOwner::present(OnboardingPage *page)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window->move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
     window->show();
+    // One size only: no maximise button, whatever the window manager.
+    X11ToolWindows::makeFixedSize(window->windowHandle());
     window->raise();
     window->activateWindow();
 }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/SessionType.h"
 #include "platform/X11ScreenGrabber.h"
+#include "ui/QtTranslations.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -67,6 +68,7 @@ bool showAlert()
 {
     if (alertSeam())
         return alertSeam()();
+    QtTranslationScope chinese;
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("Quorvel"));

@@ -1,4 +1,5 @@
 #include "capture/ScreenshotManager.h"
+#include "capture/SaveAsDialog.h"
 
 #include "capture/ScreenCapturePermission.h"
 #include "core/AppSettings.h"
@@ -22,7 +23,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCursor>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -55,7 +55,8 @@ ScreenshotManager::ScreenshotManager(std::unique_ptr<CaptureEngine> engine, Sett
         m_controller = std::make_unique<SelectionOverlayController>();
     beep = [] { QApplication::beep(); };
     chooseSavePath = [](const QString &directory, const QString &suggestedName) {
-        return QFileDialog::getSaveFileName(nullptr, QString(), QDir(directory).filePath(suggestedName));
+        return saveasdialog::ask(directory, suggestedName,
+                                 formatForFileName(suggestedName).value_or(ImageFormat::png));
     };
     runCountdown = [](int seconds, QScreen *screen, QString message) -> QCoro::Task<bool> {
         DelayedCaptureCountdown countdown;
@@ -208,6 +209,8 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
     };
     // A scrolling capture streams the display its selection lies on.
     c.displayIdForScreen = [](QScreen *screen) { return screenDisplayID(screen); };
+    // Save as asks while the overlay is only hidden: a cancel returns to it.
+    c.askSaveAsPath = [this] { return askSaveAsPath(); };
     c.selectionKeyResolver = [this](HotkeyAction action) { return m_settings.selectionKey(action); };
     c.templates = quickTemplates ? quickTemplates() : QList<TemplateModel>{};
     c.watermarks = quickWatermarks ? quickWatermarks() : QList<WatermarkModel>{};
@@ -449,7 +452,7 @@ QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome out
     }
     case K::saveAs: {
         QImage image = renderWithOptions(outcome.image, templ, watermark);
-        auto saving = saveAs(std::move(image), kind);
+        auto saving = saveAs(std::move(image), kind, outcome.savePath);
         co_await saving;
         break;
     }
@@ -559,13 +562,18 @@ QCoro::Task<Expected<QString, QString>> ScreenshotManager::saveToFolder(CaptureR
     co_return written;
 }
 
-QCoro::Task<void> ScreenshotManager::saveAs(QImage image, HistoryKind kind)
+QString ScreenshotManager::askSaveAsPath()
 {
     const ImageFormat settingsFormat = m_settings.settings().screenshot.defaultFormat;
     const QString folder = XdgPaths::expandTilde(m_settings.settings().screenshot.saveDirectory);
-    QString path = chooseSavePath
-        ? chooseSavePath(folder, screenshotFileName(settingsFormat, QDateTime::currentDateTime()))
-        : QString();
+    return chooseSavePath ? chooseSavePath(folder, screenshotFileName(settingsFormat, QDateTime::currentDateTime()))
+                          : QString();
+}
+
+QCoro::Task<void> ScreenshotManager::saveAs(QImage image, HistoryKind kind, QString chosenPath)
+{
+    const ImageFormat settingsFormat = m_settings.settings().screenshot.defaultFormat;
+    QString path = chosenPath.isEmpty() ? askSaveAsPath() : chosenPath;
     if (path.isEmpty())
         co_return;
     // The extension the user typed decides the encoding when we know it;

@@ -133,7 +133,10 @@ public:
     QCoro::Task<void> saveAndFinish(CaptureResult result, HistoryKind kind);
     // Encodes and writes into the save folder under a free name; the path.
     QCoro::Task<Expected<QString, QString>> saveToFolder(CaptureResult result);
-    QCoro::Task<void> saveAs(QImage image, HistoryKind kind);
+    // `chosenPath` empty: the dialog is asked first.
+    QCoro::Task<void> saveAs(QImage image, HistoryKind kind, QString chosenPath = {});
+    // The save-as dialog in the save folder with the next file name; empty when cancelled.
+    QString askSaveAsPath();
     void copyImageToPasteboard(const QImage &image);
 
     // "Quorvel yyyy-MM-dd HH.mm.ss.<ext>".

@@ -95,6 +95,10 @@ protected:
             fill.setAlphaF(0.97);
             p.setBrush(fill);
         } else {
+            // Opaque and cut to the capsule by its window shape: the edge
+            // pixels the shape keeps must blend into the capsule's own
+            // colour, not into the window's grey background.
+            p.fillRect(rect(), surfaceColor);
             p.setBrush(surfaceColor);
         }
         p.setPen(Qt::NoPen);

@@ -100,7 +100,7 @@ bool OverlayKeyboard::handleKeyDown(QKeyEvent *event)
         return false;
 
     KeyableOverlayWindow *active = controller->activeOverlayWindow();
-    const QRectF nudgeBounds(QPointF(0, 0), active ? QSizeF(active->size()) : QSizeF());
+    const QRectF nudgeBounds = model->selectionBounds(QRectF(QPointF(0, 0), active ? QSizeF(active->size()) : QSizeF()));
     if (isReturn) {
         controller->finish(SelectionOverlayController::FinishKind::complete);
         return true;

@@ -96,7 +96,17 @@ void SelectionOverlayController::finishWith(FinishKind kind, std::shared_ptr<con
         break;
     case FinishKind::copy: outcome = SelectionOutcome::copy(image); break;
     case FinishKind::complete: outcome = SelectionOutcome::finish(image); break;
-    case FinishKind::saveAs: outcome = SelectionOutcome::saveAs(image); break;
+    case FinishKind::saveAs:
+        outcome = SelectionOutcome::saveAs(image);
+        if (askSaveAsPath) {
+            QPointer<SelectionOverlayController> self(this);
+            outcome.savePath = askSaveAsPathOverHiddenOverlay();
+            // Cancelled: the session goes on as it was. Ended from elsewhere
+            // while the dialog was open: nothing is left to finish.
+            if (!self || outcome.savePath.isEmpty() || m_windows.isEmpty())
+                return;
+        }
+        break;
     case FinishKind::pin:
         outcome = SelectionOutcome::pin(image, OverlayGeometry::pinFrame(QRectF(window->geometry()), *selection));
         break;
@@ -161,4 +171,27 @@ void SelectionOverlayController::scrollCaptureFinished(std::optional<QImage> ima
     if (!m_scrolling)
         return;
     complete(image ? SelectionOutcome::finish(std::move(*image)) : SelectionOutcome::cancelled());
+}
+
+QString SelectionOverlayController::askSaveAsPathOverHiddenOverlay()
+{
+    // The dialog needs the keyboard and must not sit under a full-screen
+    // window: our windows step aside (grab and key filter too) and come back
+    // exactly as they were when the user cancels.
+    removeMonitors();
+    for (KeyableOverlayWindow *w : std::as_const(m_windows))
+        w->orderOut();
+    QPointer<SelectionOverlayController> self(this);
+    const QString path = askSaveAsPath();
+    if (!self || !path.isEmpty() || m_windows.isEmpty())
+        return path;
+    for (int i = 0; i < m_windows.size(); ++i) {
+        if (i != m_keyWindowIndex)
+            m_windows[i]->orderFront();
+    }
+    const int key = m_keyWindowIndex >= 0 && m_keyWindowIndex < m_windows.size() ? m_keyWindowIndex : 0;
+    m_windows[key]->makeKeyAndOrderFront();
+    installMonitors();
+    qCInfo(lcCapture) << "Save-as cancelled: back to the overlay";
+    return path;
 }

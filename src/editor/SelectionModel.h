@@ -93,6 +93,15 @@ public:
     void setEditingText(const std::optional<TextEditingSession> &v) { m_editingText = v; emit changed(); }
     bool isCanvasMode() const { return m_isCanvasMode; }
     void setCanvasMode(bool v) { set(m_isCanvasMode, v); }
+    // Canvas mode: where the edited image lies on its display. The selection
+    // is kept inside it, so nothing of the backdrop around it is ever cropped.
+    std::optional<QRectF> canvasImageRect() const { return m_canvasImageRect; }
+    void setCanvasImageRect(std::optional<QRectF> v) { set(m_canvasImageRect, v); }
+    // The rectangle a selection on a display of `displayBounds` may occupy.
+    QRectF selectionBounds(const QRectF &displayBounds) const
+    {
+        return m_canvasImageRect ? m_canvasImageRect->intersected(displayBounds) : displayBounds;
+    }
     bool isRecordMode() const { return m_isRecordMode; }
     void setRecordMode(bool v) { set(m_isRecordMode, v); }
     const QList<TemplateModel> &templates() const { return m_templates; }
@@ -170,6 +179,7 @@ private:
     bool m_isSpaceDown = false;
     std::optional<TextEditingSession> m_editingText;
     bool m_isCanvasMode = false;
+    std::optional<QRectF> m_canvasImageRect;
     bool m_isRecordMode = false;
     QList<TemplateModel> m_templates;
     bool m_isTemplatePickerVisible = false;

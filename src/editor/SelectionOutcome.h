@@ -5,6 +5,7 @@
 // stitched image as delivered).
 #include <QImage>
 #include <QRectF>
+#include <QString>
 
 #include <memory>
 
@@ -25,6 +26,9 @@ struct SelectionOutcome {
     // applyTemplate / applyWatermark: the chosen one (never null for those kinds).
     std::shared_ptr<const TemplateModel> templ;
     std::shared_ptr<const WatermarkModel> watermark;
+    // saveAs: the file the user chose while the session was still open (empty
+    // when nobody asked yet; the capture flow asks then).
+    QString savePath;
 
     static SelectionOutcome copy(QImage image) { return withImage(Kind::copy, std::move(image)); }
     static SelectionOutcome finish(QImage image) { return withImage(Kind::finish, std::move(image)); }

@@ -162,6 +162,8 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
     if (presetSelection) {
         model->setActiveScreenIndex(0);
         model->setSelectionRect(*presetSelection);
+        if (model->isCanvasMode())
+            model->setCanvasImageRect(*presetSelection);
         presetSelection.reset();
     }
     m_selectionBindings = SelectionKeys::bindings(selectionKeyResolver);

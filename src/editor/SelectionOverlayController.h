@@ -91,6 +91,10 @@ public:
     std::function<void(const QString &text, const QString &icon, std::optional<QColor> swatch)> showToast;
     // Starts a scrolling capture over the selection; the overlay is hidden by then.
     std::function<void(ScrollCaptureRequest)> startScrollSession;
+    // Save as: asks for the file (a modal dialog) while the overlay is hidden
+    // but alive, so a cancelled dialog returns to the session with the
+    // selection and the annotations intact. Empty: the user cancelled.
+    std::function<QString()> askSaveAsPath;
 
     // --- Sessions ----------------------------------------------------------
     // Shows one overlay window per context and resumes with the outcome.
@@ -145,6 +149,7 @@ public:
     void debugAIProcess(int screenIndex, QRectF rect);
 
 private:
+    QString askSaveAsPathOverHiddenOverlay();
     void finishWith(FinishKind kind, std::shared_ptr<const TemplateModel> templ,
                     std::shared_ptr<const WatermarkModel> watermark);
     void installModelCallbacks();

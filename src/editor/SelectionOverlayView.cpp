@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QLayout>
 #include <QPaintEvent>
+#include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -92,6 +93,9 @@ std::optional<QRectF> SelectionOverlayView::toolbarFrame() const
     auto committed = m_model->selectionRect();
     if (!committed || m_model->activeScreenIndex() != m_screenIndex)
         return std::nullopt;
+    // Where the bars really are, once placed for this selection.
+    if (m_toolbarGroup && m_toolbarGroup->isVisible() && shownSelection() == committed && !m_toolbarRect.isEmpty())
+        return m_toolbarRect;
     return OverlayGeometry::toolbarFrame(*committed, bounds(), m_toolbarsSize);
 }
 
@@ -108,6 +112,15 @@ void SelectionOverlayView::setHoverLocation(std::optional<QPointF> p)
         dirty += loupeRect(*m_hoverLocation).toAlignedRect();
     if (m_model && !m_model->selectionRect() && !dirty.isEmpty())
         update(dirty);
+}
+
+void SelectionOverlayView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A session that opens with a selection (the editor's canvas) lays its
+    // toolbar out before the window has given the view its size: place it
+    // again now that the display's edges are known.
+    layoutToolbar();
 }
 
 void SelectionOverlayView::modelChanged()
@@ -136,12 +149,30 @@ void SelectionOverlayView::layoutToolbar()
     // The group widget carries room for the bars' drop shadows around them;
     // the distances to the selection and the display's edges are those of
     // the bars themselves, so place the bars and let the shadow room overhang.
-    const QMargins shadow = m_toolbarGroup->layout() ? m_toolbarGroup->layout()->contentsMargins() : QMargins();
+    auto *column = qobject_cast<QBoxLayout *>(m_toolbarGroup->layout());
+    const QMargins shadow = column ? column->contentsMargins() : QMargins();
     const QSize outer = m_toolbarGroup->size();
-    m_toolbarsSize = QSizeF(outer.width() - shadow.left() - shadow.right(), outer.height() - shadow.top() - shadow.bottom());
-    const QPointF c = OverlayGeometry::toolbarCenter(*s, bounds(), m_toolbarsSize);
-    m_toolbarGroup->move(int(std::lround(c.x() - m_toolbarsSize.width() / 2)) - shadow.left(),
-                         int(std::lround(c.y() - m_toolbarsSize.height() / 2)) - shadow.top());
+    const QSizeF inner(outer.width() - shadow.left() - shadow.right(), outer.height() - shadow.top() - shadow.bottom());
+    // The tool strip is the group's first row; what a chosen tool adds (its
+    // property bar, a picker) comes after it. The strip must never move
+    // under the pointer when a tool is chosen, so the group is placed as if
+    // the next row were already there, and that row opens on the side away
+    // from the selection: below the strip under the selection, above it over
+    // the selection.
+    const double stripHeight =
+        column && column->count() > 0 ? column->itemAt(0)->sizeHint().height() : inner.height();
+    m_rowsRoom = std::max(m_rowsRoom, inner.height() - stripHeight);
+    const QSizeF reserved(inner.width(), stripHeight + m_rowsRoom);
+    const QPointF c = OverlayGeometry::toolbarCenter(*s, bounds(), reserved);
+    const bool opensUpward = c.y() + reserved.height() / 2 <= s->top() + 0.5;
+    if (column && column->direction() != (opensUpward ? QBoxLayout::BottomToTop : QBoxLayout::TopToBottom))
+        column->setDirection(opensUpward ? QBoxLayout::BottomToTop : QBoxLayout::TopToBottom);
+    const double reservedTop = c.y() - reserved.height() / 2;
+    const double top = opensUpward ? reservedTop + reserved.height() - inner.height() : reservedTop;
+    m_toolbarsSize = inner;
+    m_toolbarRect = QRectF(c.x() - inner.width() / 2, top, inner.width(), inner.height());
+    m_toolbarGroup->move(int(std::lround(m_toolbarRect.left())) - shadow.left(),
+                         int(std::lround(m_toolbarRect.top())) - shadow.top());
     m_toolbarGroup->show();
     m_toolbarGroup->raise();
 }
@@ -235,11 +266,24 @@ void SelectionOverlayView::paintSelectionChrome(QPainter &p, const QRectF &s)
         drawHandle(p, HitTest::cornerPoint(s, c));
 }
 
+QString SelectionOverlayView::sizeLabelText(const QRectF &selection) const
+{
+    // The canvas carries the image at its own resolution, denser than the
+    // display: measured at the display's scale the label would read screen
+    // points of a downscaled view. Measure it the way the crop is cut.
+    if (m_model && m_model->isCanvasMode() && width() > 0 && !m_baseImage.isNull()) {
+        const double density = double(m_baseImage.width()) / width();
+        if (const auto crop = OverlayGeometry::cropRect(selection, density, m_baseImage.size()))
+            return QStringLiteral("%1 × %2").arg(crop->width()).arg(crop->height());
+    }
+    return OverlayGeometry::sizeLabelText(selection, m_screenScale);
+}
+
 void SelectionOverlayView::paintSizeLabel(QPainter &p, const QRectF &s)
 {
     const QFont font = uiFont(11, true);
     const QFontMetricsF fm(font);
-    const QString first = OverlayGeometry::sizeLabelText(s, m_screenScale);
+    const QString first = sizeLabelText(s);
     const auto second = OverlayGeometry::sizeLabelScaleText(m_screenScale);
     auto pillSize = [&](const QString &t) { return QSizeF(fm.horizontalAdvance(t) + 16, fm.height() + 6); };
     QSizeF size = pillSize(first);

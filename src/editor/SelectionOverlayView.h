@@ -42,6 +42,9 @@ public:
 
     // The selection this display shows (the draft while one is dragged out).
     std::optional<QRectF> shownSelection() const;
+    // The first pill of the size label: the selection's size in the pixels
+    // the output will have (on the editor's canvas, the image's own pixels).
+    QString sizeLabelText(const QRectF &selection) const;
     // Where the toolbar group sits for the committed selection; clicks there
     // never reach the selection.
     std::optional<QRectF> toolbarFrame() const;
@@ -67,6 +70,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     // The toolbar group grows and shrinks by itself (pickers opening): re-place it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -98,5 +102,10 @@ private:
 
     QSizeF m_sizeLabelSize;
     QSizeF m_toolbarsSize;
+    // The bars' rectangle as last placed, and the room kept for the rows
+    // after the strip (a property bar: spacing 7 and about 38 high; more once
+    // a taller row was shown).
+    QRectF m_toolbarRect;
+    double m_rowsRoom = 46;
     QWidget *m_toolbarGroup = nullptr;
 };

@@ -41,7 +41,7 @@ void SelectionOverlayView::mouseMoveEvent(QMouseEvent *event)
         if (!m_dragging && m_pressTravel <= clickSlop)
             return;
         m_dragging = true;
-        m_drag.dragChanged(*m_pressPoint, p, bounds());
+        m_drag.dragChanged(*m_pressPoint, p, m_model ? m_model->selectionBounds(bounds()) : bounds());
         return;
     }
     handleHover(p);

@@ -73,6 +73,22 @@ quint16 altMask(xcb_connection_t *c)
 
 } // namespace
 
+void makeFixedSize(QWindow *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window)
+        return;
+    // The Motif hints: flags, functions, decorations, input mode, status.
+    enum : quint32 { functionsFlag = 1, decorationsFlag = 2 };
+    enum : quint32 { funcMove = 4, funcClose = 32 };
+    enum : quint32 { decorBorder = 2, decorTitle = 8, decorMenu = 16 };
+    const quint32 hints[5] = {functionsFlag | decorationsFlag, funcMove | funcClose, decorBorder | decorTitle | decorMenu,
+                              0, 0};
+    const xcb_atom_t motif = atom(c, "_MOTIF_WM_HINTS");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), motif, motif, 32, 5, hints);
+    xcb_flush(c);
+}
+
 void makeSticky(QWindow *window)
 {
     xcb_connection_t *c = connection();

@@ -17,6 +17,12 @@ namespace X11ToolWindows {
 // the window manager once it is.
 void makeSticky(QWindow *window);
 
+// Tells the window manager that a managed window has one size: only moving
+// and closing are offered (no resize handles, maximise or minimise buttons).
+// Qt's own hints keep resizing on for every titled window, and some window
+// managers then show a maximise button even for a fixed size.
+void makeFixedSize(QWindow *window);
+
 struct PointerState {
     QPoint position; // Qt global coordinates
     bool altHeld = false;

@@ -58,6 +58,16 @@ protected:
             case QEvent::ParentAboutToChange:
                 report(false);
                 break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                // A click answers the question the tip would: it goes at
+                // once and stays away until the pointer comes back.
+                report(false);
+                break;
+            case QEvent::ToolTip:
+                // The view keeps its Qt tooltip text for assistive
+                // technologies, but only our bubble is ever shown.
+                return true;
             default:
                 break;
             }

@@ -114,8 +114,9 @@ TEST(AppEndToEnd, TrayMenuAndHotkeyReachTheCaptureFlow)
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs the test X server";
     App app;
-    // Arguments are the app's own, never Qt's: this must not change the platform plugin path.
-    app.start({QStringLiteral("-platformpluginpath"), QStringLiteral("/nonexistent")});
+    // Arguments are the app's own, never Qt's: this must not change the platform plugin path
+    // (after "--" it is a file name, which the app ignores as missing).
+    app.start({QStringLiteral("--"), QStringLiteral("-platformpluginpath"), QStringLiteral("/nonexistent")});
     ASSERT_TRUE(app.waitForLog(QStringLiteral("AppState bootstrap complete"))) << app.log().toStdString();
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Tray icon shown"))) << app.log().toStdString();
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Quorvel did finish launching")));

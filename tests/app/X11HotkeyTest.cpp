@@ -1,6 +1,7 @@
 // Real global shortcuts on the test X server, pressed with xdotool.
 #include "app/HotkeyManager.h"
 #include "app/X11HotkeyBackend.h"
+#include "platform/X11Windows.h"
 
 #include "support/TestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWindow>
 #include <QProcess>
 #include <QStringList>
 
@@ -240,4 +242,28 @@ TEST_F(X11HotkeyTest, ALayoutChangeKeepsTheShortcutWorking)
     runTool(QStringLiteral("xmodmap"), {"-e", assign(k, "k K"), "-e", assign(j, "j J")});
     EXPECT_TRUE(fired) << "the grab stayed on the old keycode after the layout change";
     EXPECT_TRUE(pressUntil({"key", "ctrl+alt+k"}, presses, 2));
+}
+
+TEST_F(X11HotkeyTest, AReleaseTakenByOurKeyboardGrabDoesNotEatTheNextPress)
+{
+    // Like the capture overlay: the press opens a window that takes the
+    // keyboard, so the key's release goes to that window, not to the grab.
+    QWidget window;
+    window.setGeometry(100, 100, 200, 200);
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.windowHandle()->isExposed(); }, 10000));
+    int presses = 0;
+    bool grabbed = false;
+    ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::ruler, [&] {
+        ++presses;
+        grabbed = X11Windows::grabKeyboard(window.windowHandle());
+    }));
+    xdotool({"keydown", "ctrl+alt+k"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return presses == 1 && grabbed; }));
+    xdotool({"keyup", "ctrl+alt+k"});
+    testsupport::waitUntil([] { return false; }, 300);
+    X11Windows::ungrabKeyboard();
+    testsupport::waitUntil([] { return false; }, 1200); // past any auto-repeat
+    xdotool({"key", "ctrl+alt+k"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 2; }));
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -214,3 +215,25 @@ TEST_F(HoverTipFixture, AttachedWindowUsesTheRootsBottomEdge)
 }
 
 } // namespace
+
+TEST_F(HoverTipFixture, OneTipOnlyAndAClickSendsItAway)
+{
+    // The view's Qt tooltip text (kept for assistive technologies) never
+    // opens Qt's own bubble next to ours.
+    a->setToolTip(QStringLiteral("撤销"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), a->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(a, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    enter(a);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return showing(QStringLiteral("撤销")); }));
+    QTest::mousePress(a, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(overlay->isShowing());
+    QTest::mouseRelease(a, Qt::LeftButton, {}, QPoint(2, 2));
+    // Still under the pointer, it does not come back by itself.
+    QTest::qWait(HoverTipOverlay::kDelayMs + 200);
+    EXPECT_FALSE(overlay->isShowing());
+    leave(a);
+    enter(a);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return showing(QStringLiteral("撤销")); }));
+}

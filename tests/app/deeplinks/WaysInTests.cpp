@@ -34,6 +34,7 @@ struct Recorder {
             events << "read seen";
             return seen;
         };
+        t.showAlreadyRunning = [this] { events << "already running"; };
         return WaysIn(t);
     }
 };
@@ -118,4 +119,11 @@ TEST(WaysIn, LaunchRoute)
         r.make().routeLaunch(c.route);
         EXPECT_EQ(r.events, c.expected) << c.route.value_or("<none>").toStdString();
     }
+}
+
+TEST(WaysIn, SecondStartWithNothingToOpenSaysWeRun)
+{
+    Recorder r;
+    r.make().handleOpenedURLs({});
+    EXPECT_EQ(r.events, QStringList{"already running"});
 }

@@ -50,6 +50,21 @@ waitfor "[ \$(grep -c 'Hotkey triggered: scrollingCapture' '$LOG') -gt $before ]
 kill -0 "${PIDS[0]}" || fail "first instance died"
 xdotool key Escape; sleep 0.5; xdotool key Escape
 
+# --- a second start with nothing to open: the running one says it runs --------
+timeout 10 "$BIN" || fail "bare second start did not exit 0"
+waitfor "grep -q 'Started again without arguments: already running' '$LOG'" 10 \
+  || fail "no already-running notice"
+
+# --- usage, version and unknown options never reach the running instance ----
+out=$(timeout 10 "$BIN" --help) || fail "--help did not exit 0"
+case $out in *用法*--version*) ;; *) fail "--help printed: $out" ;; esac
+out=$(timeout 10 "$BIN" --version) || fail "--version did not exit 0"
+case $out in "Quorvel "[0-9]*) ;; *) fail "--version printed: $out" ;; esac
+set +e; err=$(timeout 10 "$BIN" --bogus 2>&1 >/dev/null); rc=$?; set -e
+[ "$rc" = 2 ] || fail "--bogus exited $rc"
+case $err in *--bogus*) ;; *) fail "--bogus said: $err" ;; esac
+grep -q '无法读取' "$LOG" && fail "an option was taken for a file"
+
 # --- edit link to a text file: the error; to an image: the canvas ---------------
 printf 'plain text\n' > "$ROOT/notes.txt"
 timeout 10 "$BIN" "quorvel://edit?path=$ROOT/notes.txt" || fail "edit link sender"

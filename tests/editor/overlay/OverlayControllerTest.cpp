@@ -9,6 +9,7 @@
 #include "editor/AnnotationTextEditor.h"
 #include "editor/AnnotationToolbarGroup.h"
 #include "editor/toolbar/PrimaryToolStrip.h"
+#include "editor/toolbar/PropertyBar.h"
 
 #include "support/TestSupport.h"
 
@@ -638,6 +639,71 @@ TEST_F(OverlayControllerTest, TheToolStripKeepsItsDistancesToTheSelectionAndTheE
     const auto frame = view(0)->toolbarFrame();
     ASSERT_TRUE(frame);
     EXPECT_NEAR(frame->top(), 270, 1);
+}
+
+TEST_F(OverlayControllerTest, BadgesTakeAClickEachAndOneToCloseTheLabel)
+{
+    // A click while a badge's label is open only closes the label; the next
+    // click places the next badge.
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    model->setSelectionRect(QRectF(100, 100, 500, 300));
+    model->setTool(AnnotationTool::badge);
+    auto click = [&](QPointF p) {
+        sendMouse(view(0), QEvent::MouseButtonPress, p, Qt::LeftButton);
+        sendMouse(view(0), QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QCoreApplication::processEvents();
+    };
+    click(QPointF(150, 150));
+    ASSERT_EQ(model->annotations().size(), 1);
+    EXPECT_TRUE(model->editingText());
+    click(QPointF(150, 300));
+    EXPECT_FALSE(model->editingText());
+    EXPECT_EQ(model->annotations().size(), 1);
+    click(QPointF(150, 300));
+    ASSERT_EQ(model->annotations().size(), 2);
+    EXPECT_EQ(model->annotations()[1].text, QStringLiteral("2"));
+}
+
+TEST_F(OverlayControllerTest, ChoosingAToolNeverMovesTheStrip)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    auto *group = view(0)->findChild<AnnotationToolbarGroup *>();
+    ASSERT_NE(group, nullptr);
+    auto rectOf = [&](QWidget *w) { return QRect(w->mapTo(view(0), QPoint(0, 0)), w->size()); };
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    // Under the selection, over it (no room below), and pressed against the
+    // bottom edge with no room above either (a selection nearly the display's height).
+    // Then against the right and the left edge.
+    const QList<QRectF> selections = {QRectF(200, 100, 300, 150), QRectF(200, 400, 300, 180),
+                                      QRectF(100, 60, 600, 520), QRectF(700, 100, 90, 90),
+                                      QRectF(5, 400, 60, 150)};
+    for (const QRectF &selection : selections) {
+        model->setTool(std::nullopt);
+        model->setSelectionRect(selection);
+        settle();
+        const QRect before = rectOf(group->toolStrip());
+        for (AnnotationTool tool : {AnnotationTool::arrow, AnnotationTool::text, AnnotationTool::mosaic,
+                                    AnnotationTool::badge, AnnotationTool::highlighter}) {
+            model->setTool(tool);
+            settle();
+            ASSERT_NE(group->propertyBar(), nullptr);
+            const QRect bar = rectOf(group->propertyBar());
+            EXPECT_EQ(rectOf(group->toolStrip()), before) << selection.top() << " " << rawValue(tool).toStdString();
+            // The bar is whole on the display and off the strip.
+            EXPECT_TRUE(view(0)->rect().contains(bar)) << selection.top();
+            EXPECT_FALSE(bar.intersects(before)) << selection.top();
+        }
+        model->setTool(std::nullopt);
+        settle();
+        EXPECT_EQ(rectOf(group->toolStrip()), before) << selection.top();
+    }
 }
 
 TEST_F(OverlayControllerTest, PickersAreExclusiveThroughTheRealStrip)
