@@ -187,6 +187,20 @@ run record 0 60 QUORVEL_RECORD_TEST="$ART/record"
 lines 'RECORD: ' 'gif ok frames=([5-9]|[1-9][0-9]+) bytes=[1-9][0-9]*' 'live ok bytes=[1-9][0-9]*'
 for f in synthetic.mp4 out.gif live.mp4; do [ -s "$ART/record/$f" ] || fail "record/$f missing or empty"; done
 
+# --- Text recognition --------------------------------------------------------------
+run ocrfocus 0 60 QUORVEL_OCRFOCUS_TEST=1
+# The text's first 24 characters end in its line feed: the focus item follows on the next line.
+lines 'OCRFOCUS: ' 'text=QUORVEL FOCUS TEST LINE' 'cmdA handled=true selected=41/41'
+grep -qx ' focus=FocusTextView' "$ERR" || fail "the text view does not have the focus: $(cat "$ERR")"
+
+run pin-5 0 60 QUORVEL_PIN_TEST=5
+lines 'AI TEST: ' 'panel presented=true ocr=.*' 'translation result=.* error=.*'
+
+run pin-6 0 60 QUORVEL_PIN_TEST=6
+lines 'OCR TEST panel frame=' '\([-.0-9]+, [-.0-9]+, [.0-9]+, [.0-9]+\)'
+lines 'OCR TEST textOK=' 'true panelVisible=true'
+lines 'OCR TEST: ' 'PASS'
+
 # --- Snapshots -------------------------------------------------------------------
 rm -rf "$ART/snapshots"
 run snapshots 0 120 QUORVEL_SNAPSHOT_DIR="$ART/snapshots" QT_QPA_PLATFORM=offscreen
@@ -204,6 +218,7 @@ for f in "$ART"/snapshots/settings-*.png; do
   s=$(size "$n"); [ "${s%x*}" = 1500 ] && [ "${s#*x}" -ge 1280 ] || fail "$n is $s"
 done
 [ "$(size pen-export)" = 1120x640 ] || fail "pen-export is $(size pen-export)"
+[ "$(size ai-result-panel | cut -dx -f1)" = 924 ] || fail "ai-result-panel is $(size ai-result-panel)"
 
 echo "harness-check: $CASES runs, $FAILED failures; artefacts in $ART"
 [ $FAILED = 0 ]

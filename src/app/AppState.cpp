@@ -20,9 +20,9 @@
 #include "scroll/ScrollCaptureSession.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
+#include "ocr/AIService.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/SelectionTranslation.h"
-#include "ocr/TextRecognizer.h"
 #include "platform/XdgAutostart.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingSessionManager.h"
@@ -99,7 +99,11 @@ AppState::AppState(UserDefaults &defaults) : m_defaults(defaults)
     currentSlot() = this;
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The panel's manager outlives us: it must not keep our service.
+    AIResultWindowManager::shared().setService(nullptr);
+}
 
 AppState *AppState::current()
 {
@@ -177,21 +181,10 @@ void AppState::installScreenshotHooks()
         if (weak)
             weak->historyStore().add(path, image, kind);
     };
-    sm.processAI = [](const QImage &image) { AIResultWindowManager::shared().present(new AIResultModel(image)); };
-    // The result panel recognises with the same serial Tesseract worker as the history.
-    AIResultWindowManager::shared().setRecognizer([](const QImage &image, std::function<void(QString, QString)> done) {
-        ocr::TextRecognizer::shared().recognize(image, &AIResultWindowManager::shared(),
-                                                [done](const ocr::TextRecognition &result) {
-                                                    if (!result.ok) {
-                                                        done(QString(), QStringLiteral("文字识别失败：%1").arg(result.error));
-                                                        return;
-                                                    }
-                                                    QStringList lines;
-                                                    for (const ocr::RecognizedLine &line : result.lines)
-                                                        lines << line.text;
-                                                    done(lines.join(QLatin1Char('\n')), QString());
-                                                });
-    });
+    sm.processAI = [](const QImage &image) { AIResultWindowManager::shared().present(AIResultModel::fromImage(image)); };
+    // The panel recognises through our service and reads and writes our settings.
+    AIResultWindowManager::shared().setService(m_aiService.get());
+    AIResultModel::setSettingsManager(m_settings.get());
     sm.quickDefaultTemplate = [weak] {
         return weak ? weak->templateManager().defaultTemplate() : std::nullopt;
     };

@@ -1,9 +1,11 @@
 #include "devtools/DeveloperHarness.h"
 
+#include "capture/ScreenshotManager.h"
 #include "core/StderrLine.h"
 #include "devtools/CaptureSelfTests.h"
 #include "devtools/ClickThroughSelfTest.h"
 #include "devtools/ColorPickSelfTest.h"
+#include "devtools/OcrSelfTests.h"
 #include "devtools/PinSelfTest.h"
 #include "devtools/RulerSelfTest.h"
 #include "devtools/PinCaptureScenarios.h"
@@ -99,7 +101,8 @@ const QList<Row> &rows()
         {QStringLiteral("QUORVEL_LAUNCH_TEST"), Condition::present, Start::elsewhere, {}, false},
         {QStringLiteral("QUORVEL_STRESS_TEST"), Condition::present, Start::task, task(stressSelfTest)},
         {QStringLiteral("QUORVEL_YOUDAO_TEST"), Condition::present, Start::task, {}},
-        {QStringLiteral("QUORVEL_OCRFOCUS_TEST"), Condition::present, Start::task, {}},
+        {QStringLiteral("QUORVEL_OCRFOCUS_TEST"), Condition::present, Start::task,
+         [](const HarnessContext &c, const QString &) { ocrFocusSelfTest(*c.resultPanel); }},
         {QStringLiteral("QUORVEL_ROTATE_TEST"), Condition::present, Start::task, task(rotateSelfTest)},
         {QStringLiteral("QUORVEL_RULER_TEST"), Condition::value, Start::task,
          [](const HarnessContext &, const QString &value) { rulerSelfTest(value); }},
@@ -130,8 +133,12 @@ const QList<Entry> &pinScenarios()
         },
         [](const HarnessContext &, const QString &) { pinZoomSelfTest(); },  // "3"
         task(historySelfTest),         // "4"
-        {},                            // "5"  AI process through the overlay
-        {},                            // "6"  OCR of a rendered image
+        [](const HarnessContext &c, const QString &) {  // "5"
+            aiProcessSelfTest(*c.resultPanel, c.captureTask, c.screenshots->selectionController());
+        },
+        [](const HarnessContext &c, const QString &) {  // "6"
+            ocrSelfTest(*c.resultPanel, c.captureTask, c.screenshots->selectionController());
+        },
         task(delayedCaptureSelfTest),  // "7"
         task(delay8SelfTest),          // "8"
         task(windowPickSelfTest),      // "9"

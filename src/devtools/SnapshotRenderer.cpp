@@ -4,6 +4,7 @@
 #include "capture/QuickStartWindow.h"
 #include "core/Log.h"
 #include "core/StderrLine.h"
+#include "devtools/AIPanelShowcase.h"
 #include "devtools/DecorSnapshots.h"
 #include "devtools/DemoImage.h"
 #include "devtools/EditorSnapshotScenes.h"
@@ -93,6 +94,12 @@ void settingsShellSnapshot(SnapshotSink &sink, const HarnessContext &)
     sink.render(new SettingsRootView(SettingsSection::general), QSize(940, 640), QStringLiteral("settings-shell"));
 }
 
+void aiPanelShowcaseSnapshot(SnapshotSink &sink, const HarnessContext &)
+{
+    auto *showcase = new AIPanelShowcase(snapshotsInEnglish(QLocale::system().uiLanguages()));
+    sink.render(showcase, showcase->naturalSize(), QStringLiteral("ai-result-panel"));
+}
+
 void firstRunSnapshots(SnapshotSink &sink, const HarnessContext &)
 {
     // The permission page in its not-yet-granted state, whatever the screen allows.
@@ -122,7 +129,7 @@ const QList<SnapshotStep> &snapshotSteps()
         // template-quickpick (the template quick pick)
         watermarkRenderSnapshots,  // watermark-render-<name>, watermark-render-角标
         // watermark-quickpick (the watermark quick pick)
-        // ai-result-panel (the result panel showcase)
+        aiPanelShowcaseSnapshot,   // ai-result-panel
         watermarkBottomSnapshot,   // selection-overlay-watermark-bottom
     };
     return steps;

@@ -1,7 +1,6 @@
 #include "ocr/SelectionTranslation.h"
 
 #include "core/Log.h"
-#include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
 
 #include <QClipboard>
@@ -17,5 +16,5 @@ void translateSelectedText()
         qCInfo(lcAI) << "Selection translation: no selected text";
         return;
     }
-    AIResultWindowManager::shared().present(AIResultModel::forText(text));
+    AIResultWindowManager::shared().show(text);
 }
