@@ -25,6 +25,7 @@
 #include "ocr/SelectionTranslation.h"
 #include "platform/XdgAutostart.h"
 #include "recording/RecordingFiles.h"
+#include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsWindowController.h"
@@ -42,6 +43,7 @@
 #include <QApplication>
 #include <QProcessEnvironment>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -144,10 +146,21 @@ void AppState::bootstrap()
         QTimer::singleShot(0, this, [this] { openSettings(); });
 
     QPointer<AppState> weak(this);
-    RecordingSessionManager::shared().onStateChange = [weak](bool recording) {
+    RecordingSessionManager &recording = RecordingSessionManager::shared();
+    recording.onStateChange = [weak](bool recording) {
         if (weak)
             weak->onRecordingStateChange(recording);
     };
+    recording.services().saveFolder = [weak] {
+        return weak ? XdgPaths::expandTilde(weak->settings().settings().screenshot.saveDirectory) : QDir::tempPath();
+    };
+    recording.services().playSound = [weak] { return weak && weak->settings().settings().general.playSound; };
+    recording.services().beep = [weak] {
+        if (weak && weak->screenshotManager().beep)
+            weak->screenshotManager().beep();
+    };
+    // A recording running at quit is finished and kept, not lost.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { RecordingSessionManager::shared().finishForQuit(); });
 
     setRecordingHistoryStore([weak]() -> HistoryStore * { return weak ? &weak->historyStore() : nullptr; });
     // A crashed GIF recording's temporary MP4 goes at the next start.
@@ -192,7 +205,7 @@ void AppState::installScreenshotHooks()
         return weak ? weak->watermarkManager().defaultWatermark() : std::nullopt;
     };
     // The services above the capture library that it reaches only through us.
-    sm.isRecordingActive = [] { return RecordingSessionManager::shared().isActive(); };
+    sm.isRecordingActive = [] { return RecordingSessionManager::shared().isBusy(); };
     sm.startRecording = [](QScreen *screen, QRect region, const RecordingSettings &settings) {
         RecordingSessionManager::shared().start(screen, region, settings);
     };
