@@ -9,6 +9,7 @@
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
 #include "core/StderrLine.h"
+#include "platform/QuitOnSignals.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     // A tray app: closing a window does not end it (see lastWindowClosed below).
     QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(&app);
     // Windows and the first-run pages show the same picture the desktop entry installs.
     QApplication::setWindowIcon(quorvelAppIcon());
     Log::install();
