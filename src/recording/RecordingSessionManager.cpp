@@ -1,9 +1,11 @@
 #include "recording/RecordingSessionManager.h"
 
 #include "capture/DelayedCaptureCountdown.h"
+#include "capture/ScreenshotManager.h"
 #include "core/Log.h"
 #include "core/ToastPresenter.h"
 #include "platform/XdgPaths.h"
+#include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingClipboard.h"
 #include "recording/RecordingFiles.h"
 
@@ -55,6 +57,7 @@ RecordingSessionManager::Services RecordingSessionManager::defaultServices()
         if (*current)
             (*current)->cancel();
     };
+    s.makeChrome = [](const RecordingChromeRequest &request) { return makeRecordingChromeWindows(request); };
     s.now = [] {
         static QElapsedTimer clock = [] {
             QElapsedTimer t;
@@ -72,11 +75,7 @@ RecordingSessionManager::Services RecordingSessionManager::defaultServices()
     s.makeTempFolder = [] { return makeRecordingTempFolder(); };
     s.timestamp = [] { return recordingTimestamp(); };
     s.pixelRatio = [](QScreen *screen) { return screen ? screen->devicePixelRatio() : 1.0; };
-    s.displayID = [](QScreen *screen) -> std::optional<quint32> {
-        const QList<QScreen *> screens = QGuiApplication::screens();
-        const qsizetype index = screens.indexOf(screen);
-        return index >= 0 ? std::optional<quint32>(quint32(index)) : std::nullopt;
-    };
+    s.displayID = [](QScreen *screen) { return ScreenshotManager::screenDisplayID(screen); };
     return s;
 }
 

@@ -3,6 +3,8 @@
 // chrome goes: heads-up placement, the border ring, ripple hits.
 #include "platform/KeystrokeNames.h"
 #include "recording/RecordingChromeLayout.h"
+#include "recording/RecordingHudState.h"
+#include "recording/RecordingHudView.h"
 #include "recording/RecordingOverlayModels.h"
 #include "support/TestSupport.h"
 
@@ -150,4 +152,36 @@ TEST(RecordingChromeLayout, RippleHits)
     EXPECT_FALSE(L::rippleCenter({99, 120}, region));
     EXPECT_FALSE(L::rippleCenter({150, 151}, region));
     EXPECT_EQ(L::keystrokeBar(region), QRectF(100, 150 - 44 - 11.2, 200, 44));
+}
+
+TEST(RecordingHudView, FollowsPausedStateAndFormat)
+{
+    RecordingHUDState state;
+    RecordingHudView view(&state, 0);
+    int toggles = 0, stops = 0, cancels = 0;
+    view.onTogglePause = [&] { ++toggles; };
+    view.onStop = [&] { ++stops; };
+    view.onCancel = [&] { ++cancels; };
+    EXPECT_EQ(view.pauseButton()->symbol(), "pause.fill");
+    EXPECT_EQ(view.pauseButton()->accessibleName(), "暂停");
+    EXPECT_EQ(view.stopButton()->accessibleName(), "停止并保存");
+    EXPECT_EQ(view.cancelButton()->accessibleName(), "取消（不保存）");
+    const QImage running = view.grab().toImage();
+    state.setPaused(true);
+    state.setFormat(RecordingFormat::gif);
+    EXPECT_EQ(view.pauseButton()->symbol(), "play.fill");
+    EXPECT_EQ(view.pauseButton()->toolTip(), "继续");
+    const QImage paused = view.grab().toImage();
+    // The status dot: red while recording, grey while paused.
+    const QPoint dot(view.capsuleRect().left() + 11 + 4, view.capsuleRect().center().y());
+    EXPECT_GT(qRed(running.pixel(dot)), 180);
+    EXPECT_LT(qGreen(running.pixel(dot)), 120);
+    EXPECT_LT(std::abs(qRed(paused.pixel(dot)) - qGreen(paused.pixel(dot))), 30);
+    view.pauseButton()->click();
+    view.stopButton()->click();
+    view.cancelButton()->click();
+    EXPECT_EQ(std::tuple(toggles, stops, cancels), std::tuple(1, 1, 1));
+    // Every button inside the capsule, none overlapping.
+    EXPECT_TRUE(view.capsuleRect().contains(view.pauseButton()->geometry()));
+    EXPECT_FALSE(view.pauseButton()->geometry().intersects(view.stopButton()->geometry()));
 }
