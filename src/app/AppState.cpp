@@ -25,6 +25,7 @@
 #include "ocr/SelectionTranslation.h"
 #include "platform/XdgAutostart.h"
 #include "recording/RecordingFiles.h"
+#include "editor/toolbar/RecordingConfigBar.h"
 #include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
 #include "settings/SettingsRootView.h"
@@ -198,6 +199,7 @@ void AppState::installScreenshotHooks()
     // The panel recognises through our service and reads and writes our settings.
     AIResultWindowManager::shared().setService(m_aiService.get());
     AIResultModel::setSettingsManager(m_settings.get());
+    RecordingConfigBar::setSettingsManager(m_settings.get());
     sm.quickDefaultTemplate = [weak] {
         return weak ? weak->templateManager().defaultTemplate() : std::nullopt;
     };
