@@ -224,13 +224,17 @@ void RecordingSessionManager::enterRecording()
             if (weak)
                 weak->togglePause();
         };
+        // Stop and cancel take the chrome down, the clicked button with it:
+        // they run once the click has been handled.
         request.onStop = [weak] {
             if (weak)
-                weak->stop();
+                QMetaObject::invokeMethod(
+                    weak.data(), [weak] { weak->stop(); }, Qt::QueuedConnection);
         };
         request.onCancel = [weak] {
             if (weak)
-                weak->cancel();
+                QMetaObject::invokeMethod(
+                    weak.data(), [weak] { weak->cancel(); }, Qt::QueuedConnection);
         };
         m_chrome = m_services.makeChrome(request);
     }

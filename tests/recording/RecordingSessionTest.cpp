@@ -490,6 +490,20 @@ TEST(RecordingSession, QuitInEachPhase)
     }
 }
 
+TEST(RecordingSession, HeadsUpButtonsActAfterTheirClick)
+{
+    Fixture f;
+    f.start(f.settings());
+    ASSERT_TRUE(f.reach(Phase::recording));
+    f.lastChrome.onTogglePause();
+    EXPECT_EQ(f.session->phase(), Phase::paused);
+    f.lastChrome.onStop();
+    // The button that was clicked is part of the chrome: it must outlive its click.
+    EXPECT_EQ(f.chromeAlive, 1);
+    ASSERT_TRUE(f.reach(Phase::idle));
+    EXPECT_EQ(f.history.size(), 1);
+}
+
 TEST(RecordingSession, ElapsedText)
 {
     const std::pair<double, const char *> cases[] = {{0, "00:00"},     {59.9, "00:59"}, {61, "01:01"},
