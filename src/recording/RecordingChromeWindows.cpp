@@ -77,7 +77,8 @@ ClickRippleView::ClickRippleView(ClickRippleModel *model, bool fade, QWidget *pa
     : QWidget(parent), m_model(model), m_fade(fade), m_animation(new QTimer(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_animation->setInterval(16);
+    // About the recording's own frame rate: smoother would not show in the video.
+    m_animation->setInterval(33);
     connect(m_animation, &QTimer::timeout, this, &ClickRippleView::frame);
     connect(model, &ClickRippleModel::changed, this, [this] {
         if (m_model && !m_model->ripples().isEmpty() && !m_animation->isActive())
@@ -90,6 +91,14 @@ void ClickRippleView::frame()
 {
     if (!m_model || m_model->ripples().isEmpty())
         m_animation->stop();
+    // Repaint only around the rings (this frame's and the last one's): the
+    // window may cover the whole screen.
+    QRegion rings;
+    if (m_model)
+        for (const ClickRippleModel::Ripple &r : m_model->ripples())
+            rings += QRectF(r.center.x() - 24, r.center.y() - 24, 48, 48).toAlignedRect();
+    update(rings + m_lastRings);
+    m_lastRings = rings;
     if (!m_fade) {
         // No compositor: the window shows only the rings' pixels.
         QRegion shape;
@@ -111,7 +120,6 @@ void ClickRippleView::frame()
             w->show();
         }
     }
-    update();
 }
 
 void ClickRippleView::paintEvent(QPaintEvent *)

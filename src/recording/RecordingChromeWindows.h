@@ -11,6 +11,7 @@
 #include "recording/RecordingSessionManager.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -36,6 +37,7 @@ private:
     QPointer<ClickRippleModel> m_model;
     bool m_fade;
     class QTimer *m_animation;
+    QRegion m_lastRings;
 };
 
 class KeystrokeView : public QWidget
