@@ -312,7 +312,8 @@ QCoro::Task<void> RecordingSessionManager::stop()
     const Expected<QString, RecorderError> stopped = co_await stopping;
     dispose(std::move(recorder));
     if (!stopped) {
-        const QString message = stopped.error().userMessage();
+        // The recorder's own text names a failed start; this one ended.
+        const QString message = QStringLiteral("录制失败：") + stopped.error().text;
         if (!m_quitting)
             m_services.toast(message, errorIcon);
         qCCritical(lcCapture, "Recording failed: %s", qUtf8Printable(message));

@@ -272,7 +272,7 @@ TEST(RecordingSession, StartOrStopFailureIsAToastWithoutChrome)
         ASSERT_TRUE(f.reach(Phase::recording));
         f.session->stop();
         ASSERT_TRUE(f.reach(Phase::idle));
-        EXPECT_EQ(f.toasts, QStringList{QStringLiteral("录制启动失败：writer broke |xmark.circle")});
+        EXPECT_EQ(f.toasts, QStringList{QStringLiteral("录制失败：writer broke |xmark.circle")});
         EXPECT_TRUE(f.history.isEmpty());
         EXPECT_EQ(f.stateChanges, (QStringList{"on", "off"}));
         EXPECT_EQ(f.chromeAlive, 0);
