@@ -8,6 +8,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev qt6-translations-l10n
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-keysyms1-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev
+  libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   tesseract-ocr-jpn tesseract-ocr-kor
   libsecret-1-dev libssl-dev zlib1g-dev libxkbcommon-dev
@@ -15,7 +16,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
   x11-xserver-utils dbus gnome-keyring at-spi2-core python3-pyatspi xcompmgr
-  ffmpeg pulseaudio pulseaudio-utils)
+  ffmpeg pulseaudio pulseaudio-utils xkb-data)
 
 # libFuzzer targets: clang with its sanitizer runtimes.
 FUZZ_PKGS=(clang-14 libclang-rt-14-dev)

@@ -1,9 +1,12 @@
 // Helper of bench/recording/run.sh, which times it from outside:
 //   recording_bench text-window                 full-screen random text, repainted 30 times a second
 //   recording_bench record <out.mp4> <seconds>  records the whole primary screen at 30 fps
+//   recording_bench record-chrome <out.mp4> <seconds>  the same with the recording's chrome, clicks and keys
 //   recording_bench gif <in.mp4> <out.gif> <fps> <maxWidth>
 // `record` prints one line of the recorder's counters.
 #include "recording/GifTranscoder.h"
+#include "recording/RecordingChromeWindows.h"
+#include "recording/RecordingHudState.h"
 #include "recording/ScreenRecorder.h"
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -78,7 +82,16 @@ T await(QCoro::Task<T> &&task)
     return std::move(*result);
 }
 
-int record(const QString &out, double seconds)
+// The GUI thread's CPU time so far, in seconds.
+double guiThreadCpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int record(const QString &out, double seconds, bool chrome)
 {
     ScreenRecorder::Configuration config;
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -94,17 +107,33 @@ int record(const QString &out, double seconds)
         std::fprintf(stderr, "start failed: %s\n", qUtf8Printable(started.error().userMessage()));
         return 1;
     }
+    // With the recording's chrome: the border and heads-up display around
+    // an inset region, click ripples and the keystroke bar fed by the
+    // desktop's input (the script drives xdotool meanwhile).
+    RecordingHUDState hud;
+    std::unique_ptr<RecordingChromeWindows> windows;
+    if (chrome) {
+        RecordingChromeRequest request;
+        request.screen = screen;
+        request.region = QRect(QPoint(0, 0), screen->geometry().size()).adjusted(40, 40, -40, -200);
+        request.hud = &hud;
+        request.showClicks = request.showKeystrokes = true;
+        windows = std::make_unique<RecordingChromeWindows>(request);
+    }
+    const double cpuBefore = guiThreadCpu();
     QEventLoop wait;
     QTimer::singleShot(int(seconds * 1000), &wait, &QEventLoop::quit);
     wait.exec();
+    const double guiCpu = guiThreadCpu() - cpuBefore;
+    windows.reset();
     const Expected<QString, RecorderError> stopped = await(recorder.stop());
     if (!stopped) {
         std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
         return 1;
     }
     const ScreenRecorder::Statistics s = recorder.statistics();
-    std::printf("grabs=%lld idle=%lld queueDrops=%lld missedTicks=%lld written=%lld\n", s.grabs, s.idle,
-                s.queueDrops, s.missedTicks, s.framesWritten);
+    std::printf("grabs=%lld idle=%lld queueDrops=%lld missedTicks=%lld written=%lld guiCpuPerSecond=%.4f\n", s.grabs,
+                s.idle, s.queueDrops, s.missedTicks, s.framesWritten, guiCpu / seconds);
     return 0;
 }
 
@@ -120,7 +149,9 @@ int main(int argc, char **argv)
         return app.exec();
     }
     if (args.size() >= 4 && args[1] == QLatin1String("record"))
-        return record(args[2], args[3].toDouble());
+        return record(args[2], args[3].toDouble(), false);
+    if (args.size() >= 4 && args[1] == QLatin1String("record-chrome"))
+        return record(args[2], args[3].toDouble(), true);
     if (args.size() >= 6 && args[1] == QLatin1String("gif")) {
         const Expected<QString, GifError> gif =
             GifTranscoder::transcodeNow(args[2], args[3], args[4].toInt(), args[5].toInt());
@@ -130,6 +161,6 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: recording_bench text-window | record <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
+    std::fprintf(stderr, "usage: recording_bench text-window | record[-chrome] <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
     return 2;
 }

@@ -24,10 +24,11 @@ trap cleanup EXIT
 figures() { awk '{ printf "%.2f %.2f %.0f", $1, $2 + $3, $4 / 1024 }' "$1"; }
 size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1048576 }'; }
 
+MODE=record
 run_ours() { # <label> <prefix...>: record, print one line
   local label=$1; shift
   rm -f "$OUT/ours.mp4" # the recorder never replaces a file: it would write "ours 2.mp4"
-  "$@" /usr/bin/time -o "$OUT/time" -f "%e %U %S %M" "$BIN" record "$OUT/ours.mp4" "$SECONDS_RECORDED" >"$OUT/ours.txt" 2>"$OUT/ours.err" || { cat "$OUT/ours.err" >&2; return 1; }
+  "$@" /usr/bin/time -o "$OUT/time" -f "%e %U %S %M" "$BIN" "$MODE" "$OUT/ours.mp4" "$SECONDS_RECORDED" >"$OUT/ours.txt" 2>"$OUT/ours.err" || { cat "$OUT/ours.err" >&2; return 1; }
   read -r wall cpu rss <<<"$(figures "$OUT/time")"
   local stats; stats=$(cat "$OUT/ours.txt")
   local missed queue idle written
@@ -35,6 +36,8 @@ run_ours() { # <label> <prefix...>: record, print one line
   queue=$(sed -n 's/.*queueDrops=\([0-9]*\).*/\1/p' <<<"$stats")
   idle=$(sed -n 's/.*idle=\([0-9]*\).*/\1/p' <<<"$stats")
   written=$(sed -n 's/.*written=\([0-9]*\).*/\1/p' <<<"$stats")
+  local gui; gui=$(sed -n 's/.*guiCpuPerSecond=\([0-9.]*\).*/\1/p' <<<"$stats")
+  [ "$MODE" = record-chrome ] && label="$label chrome (GUI thread $gui CPU-s/s)"
   printf '%-26s dropped %4d  duplicated %4d  frames %4d  CPU-s/s %5.2f  peak RSS %5d MB  file %6s MB\n' \
     "$label ours" "$((missed + queue))" "$idle" "$written" "$(awk -v c="$cpu" -v s="$SECONDS_RECORDED" 'BEGIN{print c/s}')" "$rss" "$(size_mb "$OUT/ours.mp4")"
 }
@@ -65,6 +68,11 @@ for size in 1920x1080 3840x2160; do
   if [ "$size" = 1920x1080 ]; then
     run_ours "$size 2 cores" taskset -c 0,1
     run_ffmpeg "$size 2 cores" "$size" taskset -c 0,1
+    # With ripples and keystrokes on: 10 clicks and 10 keys a second inside the region.
+    ( end=$((SECONDS + SECONDS_RECORDED + 2)); while [ $SECONDS -lt $end ]; do
+        xdotool mousemove 600 400 click 1 key a; sleep 0.1; done ) & DPID=$!; PIDS+=($DPID)
+    MODE=record-chrome run_ours "$size" env
+    kill "$DPID" 2>/dev/null || true; wait "$DPID" 2>/dev/null || true
     # Keep one clip for the GIF comparison.
     run_ours "$size" env >/dev/null
     cp "$OUT/ours.mp4" "$OUT/clip.mp4"

@@ -28,6 +28,7 @@
 #include "platform/X11KeyboardLayout.h"
 #include "platform/XdgAutostart.h"
 #include "recording/RecordingFiles.h"
+#include "editor/toolbar/RecordingConfigBar.h"
 #include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
 #include "settings/SettingsPageFactory.h"
@@ -56,6 +57,7 @@
 #include <QPushButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -179,10 +181,21 @@ void AppState::bootstrap()
         QTimer::singleShot(0, this, [this] { openSettings(); });
 
     QPointer<AppState> weak(this);
-    RecordingSessionManager::shared().onStateChange = [weak](bool recording) {
+    RecordingSessionManager &recording = RecordingSessionManager::shared();
+    recording.onStateChange = [weak](bool recording) {
         if (weak)
             weak->onRecordingStateChange(recording);
     };
+    recording.services().saveFolder = [weak] {
+        return weak ? XdgPaths::expandTilde(weak->settings().settings().screenshot.saveDirectory) : QDir::tempPath();
+    };
+    recording.services().playSound = [weak] { return weak && weak->settings().settings().general.playSound; };
+    recording.services().beep = [weak] {
+        if (weak && weak->screenshotManager().beep)
+            weak->screenshotManager().beep();
+    };
+    // A recording running at quit is finished and kept, not lost.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { RecordingSessionManager::shared().finishForQuit(); });
 
     setRecordingHistoryStore([weak]() -> HistoryStore * { return weak ? &weak->historyStore() : nullptr; });
     // A crashed GIF recording's temporary MP4 goes at the next start.
@@ -227,6 +240,7 @@ void AppState::installScreenshotHooks()
     AIResultWindowManager::shared().setService(m_aiService.get());
     AIResultModel::setSettingsManager(m_settings.get());
     installPanelTranslation(defaultPanelTranslationServices());
+    RecordingConfigBar::setSettingsManager(m_settings.get());
     sm.quickDefaultTemplate = [weak] {
         return weak ? weak->templateManager().defaultTemplate() : std::nullopt;
     };
@@ -234,7 +248,7 @@ void AppState::installScreenshotHooks()
         return weak ? weak->watermarkManager().defaultWatermark() : std::nullopt;
     };
     // The services above the capture library that it reaches only through us.
-    sm.isRecordingActive = [] { return RecordingSessionManager::shared().isActive(); };
+    sm.isRecordingActive = [] { return RecordingSessionManager::shared().isBusy(); };
     sm.startRecording = [](QScreen *screen, QRect region, const RecordingSettings &settings) {
         RecordingSessionManager::shared().start(screen, region, settings);
     };

@@ -13,6 +13,7 @@
 #include "core/SettingsManager.h"
 #include "core/StderrLine.h"
 #include "platform/MemoryRelease.h"
+#include "platform/QuitOnSignals.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     // A tray app: closing a window does not end it (see LastWindowQuit below).
     QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(&app);
     // Windows and the first-run pages show the same picture the desktop entry installs.
     QApplication::setWindowIcon(quorvelAppIcon());
     Log::install();

@@ -286,6 +286,10 @@ QWidget *AnnotationOverlayDelegate::createToolbarGroup(QWidget *parent)
     m_toolbarGroup = new AnnotationToolbarGroup(
         m_session, [view] { view->toggleTemplatePicker(); },
         [view] { return view->model() && view->model()->isRecordMode(); }, parent);
+    m_toolbarGroup->setRecordingStart([view] {
+        if (view->model() && view->model()->onStartRecording)
+            view->model()->onStartRecording();
+    });
     // The bars' hover tips show over the whole view (once per view).
     if (!HoverTipOverlay::of(parent))
         new HoverTipOverlay(parent);

@@ -2,6 +2,7 @@
 
 #include "editor/toolbar/PrimaryToolStrip.h"
 #include "editor/toolbar/PropertyBar.h"
+#include "editor/toolbar/RecordingConfigBar.h"
 #include "editor/toolbar/TemplateQuickPick.h"
 #include "editor/toolbar/WatermarkQuickPick.h"
 #include "editor/toolbar/ToolbarSession.h"
@@ -28,6 +29,7 @@ void AnnotationToolbarGroup::refresh()
     const bool record = m_isRecordMode && m_isRecordMode();
     m_strip->setVisible(!record);
     refreshPickers(record);
+    refreshRecordingBar(record);
     const auto tool = record ? std::nullopt : m_session->propertyBarTool();
     if (tool == m_barTool && (m_bar != nullptr) == tool.has_value())
         return;
@@ -67,4 +69,25 @@ void AnnotationToolbarGroup::refreshPickers(bool record)
          [this] { return new TemplateQuickPick(m_session, this); });
     sync(m_watermarkPick, !record && m_session->isWatermarkPickerVisible(), below + (m_templatePick ? 1 : 0),
          [this] { return new WatermarkQuickPick(m_session, this); });
+}
+
+void AnnotationToolbarGroup::refreshRecordingBar(bool record)
+{
+    if (record == (m_recordingBar != nullptr))
+        return;
+    if (m_recordingBar) {
+        m_recordingBar->hide();
+        m_recordingBar->deleteLater();
+        m_recordingBar = nullptr;
+    } else {
+        m_recordingBar = new RecordingConfigBar(
+            [this] {
+                if (m_startRecording)
+                    m_startRecording();
+            },
+            this);
+        m_column->insertWidget(0, m_recordingBar, 0, Qt::AlignHCenter);
+        m_recordingBar->show();
+    }
+    adjustSize();
 }

@@ -9,6 +9,7 @@
 
 class PrimaryToolStrip;
 class PropertyBar;
+class RecordingConfigBar;
 class TemplateQuickPick;
 class WatermarkQuickPick;
 class ToolbarSession;
@@ -23,6 +24,9 @@ public:
     PropertyBar *propertyBar() const { return m_bar; }
     TemplateQuickPick *templatePick() const { return m_templatePick; }
     WatermarkQuickPick *watermarkPick() const { return m_watermarkPick; }
+    // The recording options and start button, shown in record mode in place of the strip.
+    RecordingConfigBar *recordingBar() const { return m_recordingBar; }
+    void setRecordingStart(std::function<void()> start) { m_startRecording = std::move(start); }
 
 public slots:
     // Swaps the property bar when the tool it should show changes.
@@ -32,6 +36,7 @@ private:
     // The template and watermark pickers under the strip, made at each
     // opening and dropped at each closing.
     void refreshPickers(bool record);
+    void refreshRecordingBar(bool record);
 
     ToolbarSession *m_session;
     std::function<bool()> m_isRecordMode;
@@ -41,4 +46,6 @@ private:
     std::optional<AnnotationTool> m_barTool;
     TemplateQuickPick *m_templatePick = nullptr;
     WatermarkQuickPick *m_watermarkPick = nullptr;
+    RecordingConfigBar *m_recordingBar = nullptr;
+    std::function<void()> m_startRecording;
 };

@@ -7,6 +7,7 @@
 #include "editor/toolbar/PrimaryToolStrip.h"
 #include "editor/toolbar/PropertyBar.h"
 #include "editor/toolbar/PropertyChips.h"
+#include "editor/toolbar/RecordingConfigBar.h"
 #include "editor/toolbar/TemplateQuickPick.h"
 #include "editor/toolbar/WatermarkQuickPick.h"
 
@@ -290,4 +291,22 @@ TEST_F(EditorTest, PickersOpenUnderTheStripAndFinishTheSession)
     model.setRecordMode(true);
     model.setTemplatePickerVisible(true);
     EXPECT_FALSE(group->templatePick());
+}
+
+TEST_F(EditorTest, RecordModeShowsTheRecordingBarInPlaceOfTheStrip)
+{
+    AnnotationToolbarGroup *group = delegate->toolbarGroup();
+    ASSERT_TRUE(group);
+    EXPECT_FALSE(group->recordingBar());
+    int starts = 0;
+    model.onStartRecording = [&] { ++starts; };
+    model.setRecordMode(true);
+    ASSERT_TRUE(group->recordingBar());
+    EXPECT_FALSE(group->toolStrip()->isVisibleTo(group));
+    group->recordingBar()->startButton()->click();
+    EXPECT_EQ(starts, 1) << "the start button ends the session with a recording request";
+    model.setRecordMode(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(group->recordingBar());
+    EXPECT_TRUE(group->toolStrip()->isVisibleTo(group));
 }
