@@ -29,6 +29,8 @@
 #include "recording/RecordingFiles.h"
 #include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
+#include "settings/FeaturedAppsPage.h"
+#include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
 #include "settings/SettingsWindowController.h"
 #include "tools/ColorPicker.h"
@@ -419,6 +421,9 @@ QWidget *AppState::makeSettingsContent()
 {
     // Pages of the libraries below the settings window register here
     // (SettingsPageFactory::registerPage), before the root view is built.
+    SettingsPageFactory::registerPage(SettingsSection::featuredApps, [](const SettingsContext &c) {
+        return new FeaturedAppsPage({QUrl(QStringLiteral(QUORVEL_PLATFORM_BASE_URL)), c.openUrl});
+    });
     auto *root = new SettingsRootView(makeSettingsContext(), SettingsSection::general);
     // The window takes over a requested section when it appears and whenever
     // a new one is requested, and clears the request.
