@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     for (const FeaturedApp &app : response->apps) {
         FUZZ_CHECK(app.displayedStars() >= 0 && app.displayedStars() <= 5);
-        // English texts fall back to the Chinese ones, never to nothing.
-        FUZZ_CHECK(app.nameEn.isEmpty() == app.nameZh.isEmpty());
+        // An empty English name takes the Chinese one.
+        FUZZ_CHECK(!app.nameEn.isEmpty() || app.nameZh.isEmpty());
         for (bool chinese : {true, false}) {
             for (const auto &url : {app.downloadTarget(chinese), webURL(app.homepage(chinese)), app.iconURL()}) {
                 if (url) {
