@@ -32,6 +32,8 @@
 #include "settings/FeaturedAppsPage.h"
 #include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
+#include "settings/TemplateSettingsPage.h"
+#include "settings/WatermarkSettingsPage.h"
 #include "settings/SettingsWindowController.h"
 #include "tools/ColorPicker.h"
 #include "tools/PinPanel.h"
@@ -424,6 +426,8 @@ QWidget *AppState::makeSettingsContent()
     SettingsPageFactory::registerPage(SettingsSection::featuredApps, [](const SettingsContext &c) {
         return new FeaturedAppsPage({QUrl(QStringLiteral(QUORVEL_PLATFORM_BASE_URL)), c.openUrl});
     });
+    SettingsPageFactory::registerPage(SettingsSection::templates, [this](const SettingsContext &) { return new TemplateSettingsPage(*m_templateManager, *m_settings); });
+    SettingsPageFactory::registerPage(SettingsSection::watermarks, [this](const SettingsContext &) { return new WatermarkSettingsPage(*m_watermarkManager, *m_settings); });
     auto *root = new SettingsRootView(makeSettingsContext(), SettingsSection::general);
     // The window takes over a requested section when it appears and whenever
     // a new one is requested, and clears the request.

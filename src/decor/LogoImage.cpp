@@ -86,7 +86,8 @@ std::optional<QImage> decode(const QByteArray &bytes)
 
 std::optional<QImage> loadLogoImage(const QString &path)
 {
-    static QCache<QString, QImage> cache(16);
+    // Nine logos at most: a gallery shows a handful, and each may be 4 MB.
+    static QCache<QString, QImage> cache(9);
     OpenedFile file;
     qsizetype size = 0;
     const auto key = openRegularFile(path, file, &size);

@@ -23,6 +23,7 @@ QString TemplateManager::defaultFilePath()
 
 void TemplateManager::save() const
 {
+    m_pendingSave.cancel(); // this write takes the pending change too
     m_store.save(m_templates);
 }
 
@@ -132,6 +133,23 @@ void TemplateManager::update(const TemplateModel &templ)
             return;
         }
     }
+}
+
+void TemplateManager::updateDeferringSave(const TemplateModel &templ)
+{
+    for (TemplateModel &t : m_templates) {
+        if (t.id == templ.id) {
+            t = templ;
+            emit changed();
+            m_pendingSave.schedule();
+            return;
+        }
+    }
+}
+
+void TemplateManager::flushSave()
+{
+    m_pendingSave.flush();
 }
 
 Expected<QImage, TemplateError> TemplateManager::render(const QImage &image, const TemplateModel &templ,

@@ -4,6 +4,7 @@
 // after every edit and renders a template around a capture.
 #include "core/Expected.h"
 #include "core/JSONFileStore.h"
+#include "decor/CoalescedSave.h"
 #include "decor/TemplateModel.h"
 
 #include <QImage>
@@ -35,6 +36,12 @@ public:
     void add(const TemplateModel &templ);
     void remove(const QUuid &id);
     void update(const TemplateModel &templ);
+    // The same change for the settings pages' controls, which edit on every
+    // keystroke and slider step: the file is written at most every 250 ms,
+    // and at once by flushSave(), the next add/remove/update, on quit or
+    // when the manager goes.
+    void updateDeferringSave(const TemplateModel &templ);
+    void flushSave();
 
     Expected<QImage, TemplateError> render(const QImage &image, const TemplateModel &templ, double scale) const;
 
@@ -49,4 +56,5 @@ private:
     SettingsManager &m_settings;
     JSONFileStore<QList<TemplateModel>> m_store;
     QList<TemplateModel> m_templates;
+    mutable CoalescedSave m_pendingSave{[this] { m_store.save(m_templates); }};
 };

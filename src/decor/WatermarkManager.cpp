@@ -23,6 +23,7 @@ QString WatermarkManager::defaultFilePath()
 
 void WatermarkManager::save() const
 {
+    m_pendingSave.cancel(); // this write takes the pending change too
     m_store.save(m_watermarks);
 }
 
@@ -98,6 +99,23 @@ void WatermarkManager::update(const WatermarkModel &watermark)
             return;
         }
     }
+}
+
+void WatermarkManager::updateDeferringSave(const WatermarkModel &watermark)
+{
+    for (WatermarkModel &w : m_watermarks) {
+        if (w.id == watermark.id) {
+            w = watermark;
+            emit changed();
+            m_pendingSave.schedule();
+            return;
+        }
+    }
+}
+
+void WatermarkManager::flushSave()
+{
+    m_pendingSave.flush();
 }
 
 Expected<QImage, WatermarkError> WatermarkManager::apply(const QImage &image, const WatermarkModel &watermark,

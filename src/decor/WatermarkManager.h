@@ -4,6 +4,7 @@
 // edit and draws a watermark onto a capture.
 #include "core/Expected.h"
 #include "core/JSONFileStore.h"
+#include "decor/CoalescedSave.h"
 #include "decor/WatermarkModel.h"
 
 #include <QImage>
@@ -30,6 +31,12 @@ public:
     void add(const WatermarkModel &watermark);
     void remove(const QUuid &id);
     void update(const WatermarkModel &watermark);
+    // The same change for the settings pages' controls, which edit on every
+    // keystroke and slider step: the file is written at most every 250 ms,
+    // and at once by flushSave(), the next add/remove/update, on quit or
+    // when the manager goes.
+    void updateDeferringSave(const WatermarkModel &watermark);
+    void flushSave();
 
     Expected<QImage, WatermarkError> apply(const QImage &image, const WatermarkModel &watermark, double scale) const;
 
@@ -43,4 +50,5 @@ private:
     SettingsManager &m_settings;
     JSONFileStore<QList<WatermarkModel>> m_store;
     QList<WatermarkModel> m_watermarks;
+    mutable CoalescedSave m_pendingSave{[this] { m_store.save(m_watermarks); }};
 };

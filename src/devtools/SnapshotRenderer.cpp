@@ -9,6 +9,8 @@
 #include "devtools/EditorSnapshotScenes.h"
 #include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
+#include "settings/TemplateSettingsPage.h"
+#include "settings/WatermarkSettingsPage.h"
 #include "ui/Appearance.h"
 #include "ui/Theme.h"
 
@@ -112,6 +114,17 @@ void settingsPageSnapshots(SnapshotSink &sink, const HarnessContext &context)
 {
     const SettingsContext settings = snapshotSettingsContext(context);
     SettingsPageFactory::registerBuiltInPages();
+    // The template and watermark pages over the app's own managers; no dialog is wired.
+    if (SettingsManager *s = context.settings) {
+        if (TemplateManager *t = context.templates)
+            SettingsPageFactory::registerPage(SettingsSection::templates, [s, t](const SettingsContext &) {
+                return new TemplateSettingsPage(*t, *s, DecorPageDialogs{});
+            });
+        if (WatermarkManager *w = context.watermarks)
+            SettingsPageFactory::registerPage(SettingsSection::watermarks, [s, w](const SettingsContext &) {
+                return new WatermarkSettingsPage(*w, *s, DecorPageDialogs{});
+            });
+    }
     for (SettingsSection section : allSettingsSections()) {
         QWidget *page = SettingsPageFactory::makePage(section, settings);
         // The whole form, not the part a scroll area would show.
