@@ -14,7 +14,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev libpulse-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
-  x11-xserver-utils dbus gnome-keyring
+  x11-xserver-utils dbus gnome-keyring at-spi2-core python3-pyatspi xcompmgr
   ffmpeg pulseaudio pulseaudio-utils)
 
 # libFuzzer targets: clang with its sanitizer runtimes.

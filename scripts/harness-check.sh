@@ -182,11 +182,41 @@ lines 'PICKCOLOR: ' 'upper hex=#3366CC expect #3366CC' 'lower rgb=rgb\(204, 102,
 run pin-12 0 60 QUORVEL_PIN_TEST=12
 lines 'STYLEMEM: ' 'restored color=3 thickness=7.0 fontSize=28.0 textBg=true'
 
+# --- Text recognition --------------------------------------------------------------
+run ocrfocus 0 60 QUORVEL_OCRFOCUS_TEST=1
+# The text's first 24 characters end in its line feed: the focus item follows on the next line.
+lines 'OCRFOCUS: ' 'text=QUORVEL FOCUS TEST LINE' 'cmdA handled=true selected=41/41'
+grep -qx ' focus=FocusTextView' "$ERR" || fail "the text view does not have the focus: $(cat "$ERR")"
+
+run pin-5 0 60 QUORVEL_PIN_TEST=5
+lines 'AI TEST: ' 'panel presented=true ocr=.*' 'translation result=.* error=.*'
+
+run pin-6 0 60 QUORVEL_PIN_TEST=6
+lines 'OCR TEST panel frame=' '\([-.0-9]+, [-.0-9]+, [.0-9]+, [.0-9]+\)'
+lines 'OCR TEST textOK=' 'true panelVisible=true'
+lines 'OCR TEST: ' 'PASS'
+
 # --- Recording -------------------------------------------------------------------
 rm -rf "$ART/record"
 run record 0 60 QUORVEL_RECORD_TEST="$ART/record"
 lines 'RECORD: ' 'gif ok frames=([5-9]|[1-9][0-9]+) bytes=[1-9][0-9]*' 'live ok bytes=[1-9][0-9]*'
 for f in synthetic.mp4 out.gif live.mp4; do [ -s "$ART/record/$f" ] || fail "record/$f missing or empty"; done
+
+# --- Translation -------------------------------------------------------------------
+run seltrans 0 60 QUORVEL_SELTRANS_TEST=1
+lines 'SELTRANS: ' 'ocrText=Hello world, this is… recognizing=false panel=true autoTranslate=true'
+
+# A fresh home has no AI provider: the not-configured text and status 1.
+run aiword 1 90 QUORVEL_AIWORD_TEST=serendipity
+lines 'AIWORD ' '\[\]:'
+grep -q '^AI 服务未配置' "$ERR" || fail "no not-configured text: $(cat "$ERR")"
+
+# A reporting test: every case prints its outcome (no network in CI: errors), status 0.
+run youdao 0 280 QUORVEL_YOUDAO_TEST=1
+lines 'YOUDAO OFFICIAL ' '(error|unexpectedly ok): .*'
+lines 'YOUDAO 102-RETRY ' '(error|ok): .*'
+lines 'YOUDAO DEMO ' '(error|ok): .*'
+lines 'YOUDAO WORD ' '(error: .*|ok:)'
 
 # --- Keychain ------------------------------------------------------------------
 # The secret stores on the private desktop's unlocked gnome-keyring: every case
@@ -246,6 +276,7 @@ for f in "$ART"/snapshots/settings-*.png; do
   s=$(size "$n"); [ "${s%x*}" = 1500 ] && [ "${s#*x}" -ge 1280 ] || fail "$n is $s"
 done
 [ "$(size pen-export)" = 1120x640 ] || fail "pen-export is $(size pen-export)"
+[ "$(size ai-result-panel | cut -dx -f1)" = 924 ] || fail "ai-result-panel is $(size ai-result-panel)"
 
 echo "harness-check: $CASES runs, $FAILED failures; artefacts in $ART"
 [ $FAILED = 0 ]

@@ -28,6 +28,8 @@ Xvfb -displayfd 3 -screen 0 "${QUORVEL_TEST_SCREEN:-1920x1080x24}" -nolisten tcp
 waitfor "[ -s '$WORK/display' ]"
 export DISPLAY=":$(cat "$WORK/display")"
 unset WAYLAND_DISPLAY
+# The private desktop is an X11 session whatever the developer's own one is.
+export XDG_SESSION_TYPE=x11
 openbox --sm-disable >"$WORK/openbox.log" 2>&1 & PIDS+=($!)
 waitfor "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \

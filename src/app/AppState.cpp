@@ -20,9 +20,10 @@
 #include "scroll/ScrollCaptureSession.h"
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultWindowManager.h"
+#include "ocr/PanelTranslation.h"
+#include "ocr/AIService.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/SelectionTranslation.h"
-#include "ocr/TextRecognizer.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/X11KeyboardLayout.h"
 #include "platform/XdgAutostart.h"
@@ -38,6 +39,7 @@
 #include "tools/ColorPicker.h"
 #include "tools/PinPanel.h"
 #include "tools/PinWindowManager.h"
+#include "ui/ChromeBackground.h"
 #include "tools/RulerController.h"
 
 #include <BuildConfig.h>
@@ -54,6 +56,7 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <cstdio>
@@ -126,7 +129,13 @@ AppState::AppState(UserDefaults &defaults) : m_defaults(defaults)
     currentSlot() = this;
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The panel's manager outlives us: it must not keep our service.
+    AIResultWindowManager::shared().setService(nullptr);
+    AIResultModel::setTranslationEngines({});
+    AIResultModel::setSettingsManager(nullptr);
+}
 
 AppState *AppState::current()
 {
@@ -153,6 +162,10 @@ void AppState::onRecordingStateChange(bool recording)
 
 void AppState::bootstrap()
 {
+    // Toasts wear the same floating-panel shadow as the app's other panels.
+    ToastPresenter::shared().paintShadow = [](QPainter &p, const QRectF &shape, double radius) {
+        paintChromeShadow(p, shape, radius, Theme::panelChrome, Appearance::dark);
+    };
     registerHotkeys();
     installScreenshotHooks();
 
@@ -177,6 +190,12 @@ void AppState::bootstrap()
     removeStaleRecordingTempFolders();
 
     startDeveloperHarness();
+
+    // Once the launch has settled: get the overlay's fonts and windows ready
+    // so the first hot key paints as fast as the later ones.
+    QTimer::singleShot(1500, this, [this] {
+        m_screenshotManager->selectionController().prewarm(QGuiApplication::screens());
+    });
 
     qCInfo(lcApp) << "AppState bootstrap complete";
 }
@@ -204,21 +223,11 @@ void AppState::installScreenshotHooks()
         if (weak)
             weak->historyStore().add(path, image, kind);
     };
-    sm.processAI = [](const QImage &image) { AIResultWindowManager::shared().present(new AIResultModel(image)); };
-    // The result panel recognises with the same serial Tesseract worker as the history.
-    AIResultWindowManager::shared().setRecognizer([](const QImage &image, std::function<void(QString, QString)> done) {
-        ocr::TextRecognizer::shared().recognize(image, &AIResultWindowManager::shared(),
-                                                [done](const ocr::TextRecognition &result) {
-                                                    if (!result.ok) {
-                                                        done(QString(), QStringLiteral("文字识别失败：%1").arg(result.error));
-                                                        return;
-                                                    }
-                                                    QStringList lines;
-                                                    for (const ocr::RecognizedLine &line : result.lines)
-                                                        lines << line.text;
-                                                    done(lines.join(QLatin1Char('\n')), QString());
-                                                });
-    });
+    sm.processAI = [](const QImage &image) { AIResultWindowManager::shared().present(AIResultModel::fromImage(image)); };
+    // The panel recognises through our service and reads and writes our settings.
+    AIResultWindowManager::shared().setService(m_aiService.get());
+    AIResultModel::setSettingsManager(m_settings.get());
+    installPanelTranslation(defaultPanelTranslationServices());
     sm.quickDefaultTemplate = [weak] {
         return weak ? weak->templateManager().defaultTemplate() : std::nullopt;
     };
@@ -371,6 +380,10 @@ void AppState::resetHotkeys()
 {
     m_settings->update([](AppSettings &s) { s.shortcuts.overrides.clear(); });
     m_settings->update([](AppSettings &s) { s.shortcuts.selectionOverrides.clear(); });
+    // Let every key go first: a default may be held just now by another
+    // action the user moved it to, and one combination serves one action.
+    for (HotkeyAction action : allHotkeyActions())
+        HotkeyManager::shared().unregister(action);
     registerHotkeys();
     qCInfo(lcHotkey) << "Hotkeys reset to defaults";
 }

@@ -52,6 +52,16 @@ bool HotkeyManager::registerHotkey(const Hotkey &hotkey, HotkeyAction action, st
         return true;
     }
 
+    // One combination, one action: a second registration would fire both.
+    for (const Entry &entry : std::as_const(m_entries)) {
+        if (entry.action != action && entry.hotkey == hotkey) {
+            qCCritical(lcHotkey, "Hotkey %s for %s refused: already used by %s",
+                       hotkey.displayString().toUtf8().constData(), name.constData(),
+                       rawValue(entry.action).toUtf8().constData());
+            return false;
+        }
+    }
+
     installHandlerIfNeeded();
     const quint32 id = takeID();
     const HotkeyBackend::Registration registration = m_backend->registerHotkey(hotkey, id);

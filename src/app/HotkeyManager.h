@@ -35,7 +35,8 @@ public:
 
     // Makes `hotkey` the action's shortcut. A cleared hotkey removes the
     // action's registration. Returns false when the desktop refused the
-    // combination; the action then keeps the shortcut it had.
+    // combination or another action already has it; the action then keeps
+    // the shortcut it had.
     bool registerHotkey(const Hotkey &hotkey, HotkeyAction action, std::function<void()> handler);
     // Removes every registration of the action.
     void unregister(HotkeyAction action);

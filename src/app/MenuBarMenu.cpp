@@ -1,11 +1,11 @@
 #include "app/MenuBarMenu.h"
 
 #include "app/AppState.h"
+#include "app/TrayIcon.h"
 #include "app/UpdaterService.h"
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
 #include "core/SettingsManager.h"
-#include "core/SymbolIcon.h"
 #include "recording/RecordingSessionManager.h"
 #include "tools/ColorPicker.h"
 #include "tools/PinWindowManager.h"
@@ -87,8 +87,7 @@ MenuBarMenu::~MenuBarMenu()
 
 void MenuBarMenu::updateIcon(bool recording)
 {
-    const QString symbol = recording ? QStringLiteral("record.circle.fill") : QStringLiteral("camera.viewfinder");
-    m_tray->setIcon(SymbolIcon::icon(symbol, recording ? QColor(0xFF, 0x3B, 0x30) : QColor(0xE8, 0xE8, 0xEA)));
+    m_tray->setIcon(TrayIcon::icon(recording));
 }
 
 void MenuBarMenu::rebuild()

@@ -100,9 +100,16 @@ void UpdaterService::check(bool userInitiated)
         }
         if (info->version > m_current) {
             qCInfo(lcApp) << "Update available:" << info->version.toString();
-            notify(QStringLiteral("发现新版本 %1").arg(info->version.toString()), QStringLiteral("arrow.down.circle"));
-            if (!info->downloadUrl.isEmpty())
-                openUrl(info->downloadUrl);
+            // A browser window popping up at login would be unasked for: the
+            // launch check only tells; the page opens when the user checked.
+            if (userInitiated) {
+                notify(QStringLiteral("发现新版本 %1").arg(info->version.toString()), QStringLiteral("arrow.down.circle"));
+                if (!info->downloadUrl.isEmpty())
+                    openUrl(info->downloadUrl);
+            } else {
+                notify(QStringLiteral("发现新版本 %1 · 在菜单中选择“检查更新…”前往下载").arg(info->version.toString()),
+                       QStringLiteral("arrow.down.circle"));
+            }
             emit checkFinished(QStringLiteral("newer"));
             return;
         }

@@ -1,8 +1,9 @@
 #pragma once
 // The update check. Nothing is ever downloaded or run: the app reads a small
 // version document over HTTPS from the address fixed at build time and tells
-// the user whether a newer version exists (opening its download page when one
-// does). Without an address the check is off and the menu hides its row.
+// the user whether a newer version exists (opening its download page when the
+// user asked and one does; the launch check only tells). Without an address
+// the check is off and the menu hides its row.
 //
 // Version document (JSON): {"version": "1.2.0", "url": "https://…/download"}.
 #include <QNetworkAccessManager>

@@ -2,13 +2,16 @@
 #include "app/AppIcon.h"
 #include "app/AppState.h"
 #include "app/DeepLinks.h"
+#include "app/LastWindowQuit.h"
 #include "app/MenuBarMenu.h"
+#include "capture/ScreenshotManager.h"
 #include "core/AppSettings.h"
 #include "core/HarnessText.h"
 #include "core/Log.h"
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
 #include "core/StderrLine.h"
+#include "platform/MemoryRelease.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 
@@ -46,6 +49,7 @@ void limitOpenMPThreads(char **argv)
 int main(int argc, char **argv)
 {
     limitOpenMPThreads(argv);
+    MemoryRelease::configureAllocator();
 
     // Qt gets only the program name: every other argument is ours (links and
     // files opened with the app), and must never be read as a Qt option such
@@ -65,7 +69,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationDomain(QStringLiteral("quorvel.com"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
-    // A tray app: closing a window does not end it (see lastWindowClosed below).
+    // A tray app: closing a window does not end it (see LastWindowQuit below).
     QApplication::setQuitOnLastWindowClosed(false);
     // Windows and the first-run pages show the same picture the desktop entry installs.
     QApplication::setWindowIcon(quorvelAppIcon());
@@ -98,12 +102,18 @@ int main(int argc, char **argv)
 
     MenuBarMenu menuBar(appState);
 
-    // Closing the last window quits only when running in the background is off.
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] {
-        AppState *state = AppState::current();
-        if (state && !state->settings().settings().general.keepRunningInBackground)
-            QApplication::quit();
+    // Closing the last of our own windows quits only when running in the
+    // background is off, and never before the saves in flight are written.
+    LastWindowQuit lastWindowQuit({
+        [] {
+            AppState *state = AppState::current();
+            return !state || state->settings().settings().general.keepRunningInBackground;
+        },
+        [&appState] { return appState.screenshotManager().pendingSaves(); },
+        [] { QApplication::quit(); },
     });
+    QObject::connect(&appState.screenshotManager(), &ScreenshotManager::saveFinished, &lastWindowQuit,
+                     [&lastWindowQuit] { lastWindowQuit.writeFinished(); });
 
     // Links and files: those of this start once the event loop runs, later
     // ones as other processes forward them.

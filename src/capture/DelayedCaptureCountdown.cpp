@@ -40,7 +40,32 @@ CountdownView::CountdownView(CountdownState *state, const QString &message, std:
     : QWidget(parent), m_state(state), m_message(message), m_onCancel(std::move(onCancel))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(state, &CountdownState::changed, this, qOverload<>(&QWidget::update));
+    m_shown = state ? QString::number(state->remaining()) : QString();
+    connect(state, &CountdownState::changed, this, &CountdownView::startTransition);
+}
+
+void CountdownView::startTransition()
+{
+    const QString next = m_state ? QString::number(m_state->remaining()) : QString();
+    if (next == m_shown)
+        return;
+    m_previous = m_shown;
+    m_shown = next;
+    if (m_roll)
+        m_roll->stop();
+    auto *roll = new QVariantAnimation(this);
+    roll->setStartValue(0.0);
+    roll->setEndValue(1.0);
+    roll->setDuration(transitionMs);
+    roll->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(roll, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_progress = v.toDouble();
+        update();
+    });
+    m_roll = roll;
+    m_progress = 0;
+    roll->start(QAbstractAnimation::DeleteWhenStopped);
+    update();
 }
 
 void CountdownView::paintEvent(QPaintEvent *)
@@ -64,10 +89,23 @@ void CountdownView::paintEvent(QPaintEvent *)
     const qreal spacing = 5.6;
     const qreal total = nm.height() + spacing + mm.height() + spacing + hm.height();
     qreal y = (height() - total) / 2;
-    const QString digits = m_state ? QString::number(m_state->remaining()) : QString();
     p.setFont(number);
     p.setPen(dark(Theme::accent));
-    p.drawText(QRectF(0, y, width(), nm.height()), Qt::AlignHCenter | Qt::AlignVCenter, digits);
+    const QRectF numberRect(0, y, width(), nm.height());
+    if (m_progress < 1 && !m_previous.isEmpty()) {
+        // Counting down: the old number rolls down and fades, the new one
+        // comes in from above.
+        const qreal travel = nm.height() * 0.45;
+        p.save();
+        p.setClipRect(numberRect);
+        p.setOpacity(1 - m_progress);
+        p.drawText(numberRect.translated(0, travel * m_progress), Qt::AlignHCenter | Qt::AlignVCenter, m_previous);
+        p.setOpacity(m_progress);
+        p.drawText(numberRect.translated(0, -travel * (1 - m_progress)), Qt::AlignHCenter | Qt::AlignVCenter, m_shown);
+        p.restore();
+    } else {
+        p.drawText(numberRect, Qt::AlignHCenter | Qt::AlignVCenter, m_shown);
+    }
     y += nm.height() + spacing;
     p.setFont(messageFont);
     p.setPen(dark(Theme::text));

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -43,10 +44,22 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
+public:
+    // The number's change, 0 (the old number) to 1 (the new one): a short
+    // roll downwards, eased in and out over 0.12 s.
+    double transitionProgress() const { return m_progress; }
+    static constexpr int transitionMs = 120;
+
 private:
+    void startTransition();
+
     QPointer<CountdownState> m_state;
     QString m_message;
     std::function<void()> m_onCancel;
+    QString m_shown;       // the number on screen
+    QString m_previous;    // the number rolling out
+    double m_progress = 1;
+    QPointer<QVariantAnimation> m_roll;
 };
 
 // The floating, non-activating window that holds the view.

@@ -26,6 +26,40 @@ bool applicationIsDark()
 
 } // namespace
 
+std::optional<QSize> letterboxCanvasSize(const QSize &imagePixels, const QSizeF &screenSize, qreal scale)
+{
+    using namespace editorcanvas;
+    if (imagePixels.isEmpty() || scale <= 0)
+        return std::nullopt;
+    const qreal W = screenSize.width();
+    const qreal H = screenSize.height();
+    const qreal fit = std::min({qreal(1), (H - topBand - bottomBand) / (imagePixels.height() / scale),
+                                (W - 2 * sideMargin) / (imagePixels.width() / scale)});
+    if (!(fit > 0))
+        return std::nullopt;
+    const qreal k = scale / fit;
+    const qint64 canvasW = std::llround(W * k);
+    const qint64 canvasH = std::llround(H * k);
+    if (canvasW <= 0 || canvasH <= 0 || canvasW > 65535 || canvasH > 65535)
+        return QSize(65536, 65536);   // past every bound: refused by the caller
+    return QSize(int(canvasW), int(canvasH));
+}
+
+std::optional<QString> letterboxRefusal(const QImage &image, QScreen *screen)
+{
+    if (image.isNull() || !screen)
+        return std::nullopt;
+    const std::optional<QSize> size =
+        letterboxCanvasSize(image.size(), screen->geometry().size(), screen->devicePixelRatio());
+    if (!size)
+        return QStringLiteral("屏幕太小，无法打开编辑器");
+    if (qint64(size->width()) * size->height() <= editorcanvas::maxCanvasPixels)
+        return std::nullopt;
+    return QStringLiteral("图片太大（%1 × %2 像素），无法在编辑器中打开 · 请先裁剪或缩小后再试")
+        .arg(image.width())
+        .arg(image.height());
+}
+
 std::optional<EditorCanvas> letterboxImage(const QImage &image, const QSizeF &screenSize, qreal scale, bool dark)
 {
     using namespace editorcanvas;
@@ -44,10 +78,11 @@ std::optional<EditorCanvas> letterboxImage(const QImage &image, const QSizeF &sc
         return std::nullopt;
 
     const qreal k = scale / fit;
-    const qint64 canvasW = std::llround(W * k);
-    const qint64 canvasH = std::llround(H * k);
-    if (canvasW <= 0 || canvasH <= 0 || canvasW > 65535 || canvasH > 65535)
+    const std::optional<QSize> size = letterboxCanvasSize(image.size(), screenSize, scale);
+    if (!size || qint64(size->width()) * size->height() > maxCanvasPixels)
         return std::nullopt;
+    const qint64 canvasW = size->width();
+    const qint64 canvasH = size->height();
 
     const qreal width = floorPoints(wpt * fit);
     const qreal height = floorPoints(hpt * fit);
@@ -73,7 +108,15 @@ std::optional<EditorCanvas> letterboxImage(const QImage &image, const QSizeF &sc
                     QRect(0, 0, image.width(), image.height()));
     }
     canvas.setDevicePixelRatio(k);
-    return EditorCanvas{canvas, QRectF(x, y, width, height)};
+    // The rectangle handed on as the preset selection is where the pixels
+    // really are: the whole-point size above, rounded down, and the rounded
+    // pixel position would cut a row or a column off the output (or add one
+    // of background) when the user finishes without touching the selection.
+    // It is measured at the density the overlay crops with, the canvas's
+    // pixel width over the screen's width in points.
+    const qreal cropDensity = qreal(canvasW) / W;
+    return EditorCanvas{canvas, QRectF(px / cropDensity, pyFromTop / cropDensity, image.width() / cropDensity,
+                                       image.height() / cropDensity)};
 }
 
 std::optional<EditorCanvas> letterboxImage(const QImage &image, QScreen *screen)

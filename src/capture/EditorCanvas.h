@@ -8,23 +8,37 @@
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <optional>
 
 class QScreen;
 
 struct EditorCanvas {
     QImage canvas;     // the whole display's picture
-    QRectF imageRect;  // the image on it, in screen points from the top-left
+    QRectF imageRect;  // the image's own pixels on it, in screen points from the top-left
 };
 
 namespace editorcanvas {
 inline constexpr qreal topBand = 40;
 inline constexpr qreal bottomBand = 136;
 inline constexpr qreal sideMargin = 48;
+// The canvas keeps every pixel of the image, so a tall image on a small
+// screen needs a canvas many times the screen: past this many pixels
+// (256 MB at four bytes each) the editor refuses the image.
+inline constexpr qint64 maxCanvasPixels = qint64(64) << 20;
 } // namespace editorcanvas
 
+// The canvas size in pixels for the image on such a screen, or nothing when
+// the screen leaves no room.
+std::optional<QSize> letterboxCanvasSize(const QSize &imagePixels, const QSizeF &screenSize, qreal scale);
+
+// Why the image cannot be opened on that screen (a message for the user), or
+// nothing when it can.
+std::optional<QString> letterboxRefusal(const QImage &image, QScreen *screen);
+
 // The canvas for a screen of `screenSize` points at `scale` device pixels per
-// point. Nothing when the image is empty or the screen leaves no room.
+// point. Nothing when the image is empty, the screen leaves no room or the
+// canvas would pass maxCanvasPixels.
 std::optional<EditorCanvas> letterboxImage(const QImage &image, const QSizeF &screenSize, qreal scale, bool dark);
 
 // The same for a real screen, in the application's current appearance.

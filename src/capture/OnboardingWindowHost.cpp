@@ -1,5 +1,6 @@
 #include "OnboardingWindowHost.h"
 
+#include "core/AppWindows.h"
 #include "ui/Appearance.h"
 #include "ui/Theme.h"
 
@@ -65,6 +66,7 @@ QWidget *makeOnboardingWindow()
     auto *window = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
                                             | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    AppWindows::markAsAppWindow(window);
     window->setWindowTitle(QString());
     window->resize(480, 320);
     applyAppearanceSwitch(window);

@@ -1,9 +1,11 @@
 #include "QuickStartWindow.h"
 
 #include "core/Log.h"
+#include "core/SettingsManager.h"
 #include "core/UserDefaults.h"
 #include "ui/Theme.h"
 #include "ui/KeyCap.h"
+#include "ui/SystemStyle.h"
 #include "ui/ThemeButton.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,29 +48,25 @@ protected:
     }
 };
 
-QString keyText(HotkeyAction action, const Hotkey &builtIn)
+// The caps of an action's current key: the user's own, else the built-in one.
+QStringList keyCaps(HotkeyAction action)
 {
     QuickStartWindow &owner = QuickStartWindow::shared();
-    if (owner.hotkeyFor) {
-        if (const auto key = owner.hotkeyFor(action))
-            return key->displayString();
-    }
-    return builtIn.displayParts().join(QString());
+    const Hotkey key = owner.hotkeyFor ? owner.hotkeyFor(action).value_or(SettingsManager::defaultHotkey(action))
+                                       : SettingsManager::defaultHotkey(action);
+    return key.isCleared() ? QStringList{key.displayString()} : key.displayParts();
 }
 
 } // namespace
 
-QList<QPair<QString, QString>> quickStartShortcutRows()
+QList<QPair<QStringList, QString>> quickStartShortcutRows()
 {
     return {
-        {keyText(HotkeyAction::capture, Hotkey{0, Hotkey::controlKey | Hotkey::cmdKey}),
-         QStringLiteral("区域截图 · 悬停自动拾取窗口")},
-        {QStringLiteral("R / H"), QStringLiteral("截图中取色 · RGB / 十六进制")},
-        {keyText(HotkeyAction::captureWithAI, Hotkey{2, Hotkey::controlKey | Hotkey::shiftKey | Hotkey::cmdKey}),
-         QStringLiteral("OCR 识图 · 翻译")},
-        {keyText(HotkeyAction::translateSelection, Hotkey{2, Hotkey::optionKey}), QStringLiteral("任意应用划词翻译")},
-        {keyText(HotkeyAction::colorPicker, Hotkey{7, Hotkey::shiftKey | Hotkey::cmdKey}),
-         QStringLiteral("屏幕放大镜取色")},
+        {keyCaps(HotkeyAction::capture), QStringLiteral("区域截图 · 悬停自动拾取窗口")},
+        {{QStringLiteral("R / H")}, QStringLiteral("截图中取色 · RGB / 十六进制")},
+        {keyCaps(HotkeyAction::captureWithAI), QStringLiteral("OCR 识图 · 翻译")},
+        {keyCaps(HotkeyAction::translateSelection), QStringLiteral("任意应用划词翻译")},
+        {keyCaps(HotkeyAction::colorPicker), QStringLiteral("屏幕放大镜取色")},
     };
 }
 
@@ -96,25 +96,36 @@ QuickStartView::QuickStartView(std::function<void(bool)> onClose, QWidget *paren
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(14, 14, 14, 14);
     rows->setSpacing(10);
-    for (const auto &[key, description] : quickStartShortcutRows()) {
+    // One cap per key of a combination; Linux names are longer than the
+    // one-glyph modifiers, so the slot grows to the widest group (at least 84).
+    const auto shortcutRows = quickStartShortcutRows();
+    QList<QWidget *> keySlots;
+    int slotWidth = 84;
+    for (const auto &[caps, description] : shortcutRows) {
         auto *row = new QHBoxLayout;
         row->setSpacing(12);
         auto *slot = new QWidget(box);
-        slot->setFixedWidth(84);
         auto *slotLayout = new QHBoxLayout(slot);
         slotLayout->setContentsMargins(0, 0, 0, 0);
-        slotLayout->addWidget(new KeyCap(key, slot), 0, Qt::AlignCenter);
+        auto *group = new KeyCapGroup(caps, slot);
+        group->setAccessibleName(caps.join(QLatin1Char('+')));
+        slotLayout->addWidget(group, 0, Qt::AlignCenter);
+        slotWidth = std::max(slotWidth, group->sizeHint().width());
+        keySlots << slot;
         row->addWidget(slot);
         QLabel *text = makeText(description, 13, Theme::weightRegular, box);
         text->setObjectName(QStringLiteral("shortcutDescription"));
         row->addWidget(text, 1);
         rows->addLayout(row);
     }
+    for (QWidget *slot : std::as_const(keySlots))
+        slot->setFixedWidth(slotWidth);
     v->addWidget(box);
 
     QLabel *footer = makeText(QStringLiteral("全部快捷键可在 设置 › 快捷键 中自定义"), 11, Theme::weightRegular, this);
     footer->setAlignment(Qt::AlignHCenter);
-    setColor(footer, Theme::text55.resolve(this));
+    // A step quieter than the intro above: the desktop's tertiary text.
+    setColor(footer, SystemStyle::foreground(SystemStyle::Foreground::tertiary, effectiveAppearance(this)));
     v->addWidget(footer);
 
     auto *buttons = new QHBoxLayout;

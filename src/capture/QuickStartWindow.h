@@ -29,8 +29,9 @@ private:
     ThemeButton *m_try = nullptr;
 };
 
-// The five rows (key text, description), in order.
-QList<QPair<QString, QString>> quickStartShortcutRows();
+// The five rows (key caps, description), in order: one cap per key of a
+// combination ("Ctrl", "Super", "A").
+QList<QPair<QStringList, QString>> quickStartShortcutRows();
 
 class QuickStartWindow : public OnboardingWindowOwner
 {

@@ -1,11 +1,14 @@
 #include "capture/ScreenCapturePermission.h"
 
 #include "core/Log.h"
+#include "platform/SessionType.h"
 #include "platform/X11ScreenGrabber.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <utility>
 
 namespace ScreenCapturePermission {
 
@@ -37,6 +40,14 @@ void setAlertForTesting(std::function<bool()> alert)
 
 bool preflight()
 {
+    // Under Wayland the X probe succeeds on XWayland yet every capture is
+    // black: say "not granted" so the user is told why at once.
+    if (SessionType::isWaylandSession()) {
+        static bool logged = false;
+        if (!std::exchange(logged, true))
+            qCWarning(lcCapture) << "Wayland session: the screen cannot be read through XWayland";
+        return false;
+    }
     if (probeSeam())
         return probeSeam()();
     return platform::X11ScreenGrabber::shared().probe();

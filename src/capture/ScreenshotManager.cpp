@@ -10,6 +10,7 @@
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
 #include "platform/X11ScreenGrabber.h"
+#include "platform/MemoryRelease.h"
 #include "platform/XdgPaths.h"
 
 #include "capture/DelayedCaptureCountdown.h"
@@ -326,8 +327,14 @@ QCoro::Task<void> ScreenshotManager::openInEditor(QImage image, QScreen *screenA
     QImage current = std::move(image);
     while (screen) {
         const std::optional<EditorCanvas> canvas = letterboxImage(current, screen);
-        if (!canvas)
+        if (!canvas) {
+            // A picture too large for the editor is refused aloud, not dropped.
+            if (const std::optional<QString> why = letterboxRefusal(current, screen)) {
+                qCWarning(lcCapture, "Editor refused the image: %s", qUtf8Printable(*why));
+                showError(*why);
+            }
             co_return;
+        }
         CaptureOptions options;
         options.contexts = {ScreenContext{screen, canvas->canvas}};
         options.presetSelection = canvas->imageRect;
@@ -381,6 +388,8 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
         co_return;
     const std::optional<EditorCanvas> canvas = letterboxImage(image, screen);
     if (!canvas) {
+        if (const std::optional<QString> why = letterboxRefusal(image, screen))
+            showError(*why);
         writeStderrLine(QStringLiteral("letterbox failed"), QStringLiteral("DELAY8: "));
         co_return;
     }
@@ -534,6 +543,8 @@ QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, History
     if (playSound && beep)
         beep();
     --m_pendingSaves;
+    // The encoder's buffers were a picture's worth of memory or more.
+    MemoryRelease::releaseFreedMemory();
     emit saveFinished(saved ? saved.value() : saved.error(), saved.hasValue());
 }
 
@@ -564,8 +575,11 @@ QCoro::Task<void> ScreenshotManager::saveAs(QImage image, HistoryKind kind)
         format = *typed;
     else if (QFileInfo(path).suffix().isEmpty())
         path += QLatin1Char('.') + fileExtension(format);
+    // Counted like every other save: the app must not end while it is written.
+    ++m_pendingSaves;
     QFuture<Expected<QString, QString>> job = QtConcurrent::run(&ScreenshotManager::writeImage, image, format, path, false);
     const Expected<QString, QString> saved = co_await job;
+    --m_pendingSaves;
     if (saved) {
         if (recordHistory)
             recordHistory(saved.value(), image, kind);

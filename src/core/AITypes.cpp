@@ -35,6 +35,17 @@ const QList<AIProvider> &allAIProviders() { return providers().cases(); }
 const QList<TranslationEngine> &allTranslationEngines() { return engines().cases(); }
 const QList<AutoTranslateMode> &allAutoTranslateModes() { return autoModes().cases(); }
 
+QString title(AIProvider value)
+{
+    switch (value) {
+    case AIProvider::none: return QStringLiteral("未配置");
+    case AIProvider::openAI: return QStringLiteral("OpenAI API");
+    case AIProvider::claude: return QStringLiteral("Claude API");
+    case AIProvider::custom: return QStringLiteral("自定义 API");
+    }
+    return {};
+}
+
 QString title(AutoTranslateMode value)
 {
     switch (value) {

@@ -21,5 +21,7 @@ std::optional<AutoTranslateMode> autoTranslateModeFromRaw(const QString &raw);
 const QList<AIProvider> &allAIProviders();
 const QList<TranslationEngine> &allTranslationEngines();
 const QList<AutoTranslateMode> &allAutoTranslateModes();
+// none "未配置", openAI "OpenAI API", claude "Claude API", custom "自定义 API"
+QString title(AIProvider value);
 // off "关", machine "机翻", ai "AI"
 QString title(AutoTranslateMode value);

@@ -48,7 +48,7 @@ QString CaptureError::userMessage() const
     case Kind::captureFailed: return QStringLiteral("屏幕捕获失败：") + detail;
     case Kind::displayNotFound: return QStringLiteral("未找到可用显示器");
     case Kind::permissionDenied:
-        return QStringLiteral("缺少屏幕录制权限，请在 系统设置 > 隐私与安全性 > 屏幕录制 中授权");
+        return QStringLiteral("无法读取屏幕画面 · 请在 X11（Xorg）会话中运行 Quorvel，Wayland 会话不允许读取整个屏幕");
     case Kind::imageEncodingFailed: return QStringLiteral("图片编码失败");
     }
     return {};

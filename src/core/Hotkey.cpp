@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "JsonCoding.h"
+#include "KeyDisplay.h"
 
 namespace {
 
@@ -112,24 +113,15 @@ QString Hotkey::displayString() const
 {
     if (isCleared())
         return QStringLiteral("未设置");
-    return displayParts().join(QString());
+    return displayParts().join(QLatin1Char('+'));
 }
 
 QStringList Hotkey::displayParts() const
 {
-    QStringList parts;
-    if (carbonModifiers & cmdKey)
-        parts << QStringLiteral("⌘");
-    if (carbonModifiers & shiftKey)
-        parts << QStringLiteral("⇧");
-    if (carbonModifiers & optionKey)
-        parts << QStringLiteral("⌥");
-    if (carbonModifiers & controlKey)
-        parts << QStringLiteral("⌃");
     const auto &names = keyNames();
     const auto it = names.constFind(keyCode);
-    parts << (it != names.constEnd() ? *it : QStringLiteral("key%1").arg(keyCode));
-    return parts;
+    return KeyDisplay::parts(qtModifiersFrom(carbonModifiers),
+                             it != names.constEnd() ? *it : QStringLiteral("key%1").arg(keyCode));
 }
 
 quint32 Hotkey::carbonModifiersFrom(Qt::KeyboardModifiers modifiers)
@@ -173,8 +165,8 @@ const QMap<quint32, QString> &Hotkey::keyNames()
         for (int i = 0; i < 10; ++i)
             m.insert(digitCodes[i], QString::number(i));
         m.insert(49, QStringLiteral("Space"));
-        m.insert(36, QStringLiteral("↩"));
-        m.insert(53, QStringLiteral("⎋"));
+        m.insert(36, QStringLiteral("Enter"));
+        m.insert(53, QStringLiteral("Esc"));
         return m;
     }();
     return names;

@@ -61,9 +61,10 @@ struct Hotkey {
     // Recognised by the key code alone, whatever the modifiers hold.
     bool isCleared() const { return keyCode == noKey; }
 
-    // "⌘⌃A", "⇧key122", or "未设置" for a cleared shortcut.
+    // "Ctrl+Super+A", "Shift+key122", or "未设置" for a cleared shortcut.
     QString displayString() const;
-    // "⌘", "⇧", "⌥", "⌃" for the modifiers held (in this order), then the key name.
+    // One part per key cap (KeyDisplay): "Ctrl", "Alt", "Shift", "Super" for
+    // the modifiers held, in this order, then the key name.
     QStringList displayParts() const;
     bool isReserved() const { return reservedSystemHotkeys().contains(*this); }
 
@@ -73,7 +74,7 @@ struct Hotkey {
     // The inverse, for code that talks to Qt or X11.
     static Qt::KeyboardModifiers qtModifiersFrom(quint32 carbonModifiers);
 
-    // Virtual key code → shown text: A–Z, 0–9, 49 "Space", 36 "↩", 53 "⎋".
+    // Virtual key code → shown text: A–Z, 0–9, 49 "Space", 36 "Enter", 53 "Esc".
     static const QMap<quint32, QString> &keyNames();
     // Print alone and with Shift, Ctrl or Alt: the desktop's own screenshot keys.
     static const QSet<Hotkey> &reservedSystemHotkeys();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Log.h"
+#include "ToastPresenter.h"
 #include "platform/Keyring.h"
 
 QString SecretStoreError::description() const
@@ -138,13 +139,16 @@ Expected<void, SecretStoreError> ResilientSecretStore::remove(const QString &acc
 
 Expected<void, SecretStoreError> ResilientSecretStore::setValue(const std::optional<QString> &secret, const QString &account)
 {
+    m_lastWriteFellBack = false;
     if (!secret || secret->isEmpty())
         return remove(account);
 
     if (auto r = m_primary->setValue(secret, account); !r) {
         qCCritical(lcApp).noquote() << QStringLiteral("Protected keychain refused a write (%1); keeping it in the login keychain")
                                            .arg(r.error().description());
-        return m_fallback->setValue(secret, account);
+        auto kept = m_fallback->setValue(secret, account);
+        m_lastWriteFellBack = kept.hasValue();
+        return kept;
     }
     if (auto r = m_fallback->setValue(std::nullopt, account); !r) {
         qCCritical(lcApp).noquote() << QStringLiteral("Could not clear the login-keychain copy after a protected write: %1")
@@ -215,6 +219,15 @@ void setAppSecretStoreForTesting(std::shared_ptr<SecretStore> store)
 bool storeSecret(SecretStore &store, const std::optional<QString> &secret, const QString &account)
 {
     auto r = store.setValue(secret, account);
+    if (r && store.lastWriteLastsUntilLogout()) {
+        // Stored, but only in the session collection: at logout the key is
+        // gone, and a plain success would leave the user surprised later.
+        qCWarning(lcSettings).noquote()
+            << QStringLiteral("Keychain write for %1 kept in the session collection only").arg(account);
+        ToastPresenter::shared().show(QStringLiteral("密钥已保存，但仅保留到注销 · 默认钥匙环不可用，请解锁后重新保存"),
+                                      QStringLiteral("exclamationmark.triangle.fill"));
+        return true;
+    }
     if (r)
         return true;
     qCCritical(lcSettings).noquote() << QStringLiteral("Keychain write failed for %1: %2").arg(account, r.error().description());

@@ -41,6 +41,9 @@ public:
     virtual Expected<void, SecretStoreError> setValue(const std::optional<QString> &secret, const QString &account) = 0;
     // Accounts holding a secret, sorted ascending, each once; empty on failure.
     virtual QStringList allAccounts() const = 0;
+    // Whether the last successful write went to storage that the desktop
+    // forgets at logout (the session collection), so the user can be told.
+    virtual bool lastWriteLastsUntilLogout() const { return false; }
 };
 
 class InMemorySecretStore : public SecretStore {
@@ -101,10 +104,13 @@ public:
 
     SecretStore &primary() const { return *m_primary; }
     SecretStore &fallback() const { return *m_fallback; }
+    // True after a write that only the fallback (session collection) took.
+    bool lastWriteLastsUntilLogout() const override { return m_lastWriteFellBack; }
 
 private:
     std::shared_ptr<SecretStore> m_primary;
     std::shared_ptr<SecretStore> m_fallback;
+    bool m_lastWriteFellBack = false;
 };
 
 // "com.quorvel.Quorvel".
@@ -121,7 +127,8 @@ SecretStore &appSecretStore();
 void setAppSecretStoreForTesting(std::shared_ptr<SecretStore> store);
 
 // Writes through `store`; on failure logs "Keychain write failed for <account>:
-// <error>" (category Settings) and returns false.
+// <error>" (category Settings) and returns false. A write that the store kept
+// only until logout succeeds, but the user is told so with a toast.
 bool storeSecret(SecretStore &store, const std::optional<QString> &secret, const QString &account);
 
 // The one write path of the settings code. Logs a failure

@@ -191,8 +191,11 @@ Hotkey SettingsManager::defaultHotkey(HotkeyAction action)
     case HotkeyAction::capture: return Hotkey{0, 0x1100};
     case HotkeyAction::captureWithAI: return Hotkey{2, 0x1300};
     case HotkeyAction::colorPicker: return Hotkey{7, 0x0300};
-    case HotkeyAction::ruler: return Hotkey{15, 0x0300};
-    case HotkeyAction::translateSelection: return Hotkey{2, 0x0800};
+    // Super+Shift+R is the region recording of KDE Plasma's screenshot tool:
+    // the ruler takes Ctrl as well, which neither GNOME nor Plasma binds.
+    case HotkeyAction::ruler: return Hotkey{15, 0x1300};
+    // Alt+D alone is every browser's address bar: with Super it is ours.
+    case HotkeyAction::translateSelection: return Hotkey{2, 0x0900};
     default: return Hotkey::cleared();
     }
 }

@@ -21,7 +21,8 @@ const QColor textColor(0xE9, 0xE9, 0xED);
 const QColor panelBorderColor(0x93, 0x97, 0xAB);
 
 constexpr qreal fontPixelSize = 13;
-constexpr qreal symbolSize = 15;
+// The symbol is set like the text beside it: a 13-point glyph.
+constexpr qreal symbolSize = 13;
 constexpr qreal swatchSize = 16;
 constexpr qreal spacing = 5.6;
 constexpr qreal padV = 8.4;
@@ -71,7 +72,14 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(capsule, radius, radius);
 
-        if (m_translucent) {
+        if (m_translucent && ToastPresenter::shared().paintShadow) {
+            // The floating-panel chrome: its shadow follows the 12-point
+            // rounded outline, not the capsule.
+            ToastPresenter::shared().paintShadow(p, capsule, outlineRadius);
+            QColor fill = surfaceColor;
+            fill.setAlphaF(0.97);
+            p.setBrush(fill);
+        } else if (m_translucent) {
             // A soft shadow below the capsule, built from widening, fading layers.
             p.setPen(Qt::NoPen);
             const int steps = 10;
@@ -92,13 +100,12 @@ protected:
         p.setPen(Qt::NoPen);
         p.drawPath(shape);
 
-        // The outline keeps a 12 px corner radius whatever the height.
-        p.save();
-        p.setClipPath(shape);
+        // The outline keeps a 12 px corner radius whatever the height, and
+        // lies over the capsule unclipped: its corners stand out a little
+        // past the capsule's round ends, as the panels' frames do.
         p.setPen(QPen(panelBorderColor, 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), outlineRadius, outlineRadius);
-        p.restore();
 
         const qreal leading = m_swatch ? swatchSize : symbolSize;
         const qreal centreY = capsule.center().y();

@@ -5,6 +5,8 @@
 // or 3.4 s for the error symbols. It never takes focus or input.
 #include <QColor>
 #include <QObject>
+
+#include <functional>
 #include <QPointer>
 #include <QRect>
 #include <QSet>
@@ -14,6 +16,9 @@
 
 class QScreen;
 class QTimer;
+
+class QPainter;
+class QRectF;
 
 class ToastPresenter : public QObject {
     Q_OBJECT
@@ -41,6 +46,12 @@ public:
     static int marginForCurrentDesktop();
     // The screen under the mouse pointer, else the primary screen.
     static QScreen *screenUnderMouse();
+
+    // Draws the floating-panel drop shadow of `shape` (rounded by `radius`)
+    // where windows are translucent. The shared controls' chrome does this;
+    // it lives above this library, so the app installs it here. Without it a
+    // plain layered shadow is drawn.
+    std::function<void(QPainter &, const QRectF &shape, double radius)> paintShadow;
 
 signals:
     // A toast was shown / went away (tests, harness).

@@ -1,10 +1,15 @@
 #include "devtools/DeveloperHarness.h"
 
+#include "capture/ScreenshotManager.h"
 #include "core/StderrLine.h"
+#include "ocr/AIResultWindowManager.h"
 #include "devtools/CaptureSelfTests.h"
 #include "devtools/ClickThroughSelfTest.h"
 #include "devtools/ColorPickSelfTest.h"
 #include "devtools/KeychainSelfTest.h"
+#include "devtools/OcrSelfTests.h"
+#include "devtools/TranslationSelfTests.h"
+#include "ocr/PanelTranslation.h"
 #include "devtools/PinSelfTest.h"
 #include "devtools/RulerSelfTest.h"
 #include "devtools/PinCaptureScenarios.h"
@@ -99,16 +104,22 @@ const QList<Row> &rows()
         // Bootstrap itself: "LAUNCH: bootstrap done", status 0 (also without the harness).
         {QStringLiteral("QUORVEL_LAUNCH_TEST"), Condition::present, Start::elsewhere, {}, false},
         {QStringLiteral("QUORVEL_STRESS_TEST"), Condition::present, Start::task, task(stressSelfTest)},
-        {QStringLiteral("QUORVEL_YOUDAO_TEST"), Condition::present, Start::task, {}},
-        {QStringLiteral("QUORVEL_OCRFOCUS_TEST"), Condition::present, Start::task, {}},
+        {QStringLiteral("QUORVEL_YOUDAO_TEST"), Condition::present, Start::task,
+         [](const HarnessContext &, const QString &) { youdaoSelfTest(defaultPanelTranslationServices().youdao); }},
+        {QStringLiteral("QUORVEL_OCRFOCUS_TEST"), Condition::present, Start::task,
+         [](const HarnessContext &c, const QString &) { ocrFocusSelfTest(*c.resultPanel); }},
         {QStringLiteral("QUORVEL_ROTATE_TEST"), Condition::present, Start::task, task(rotateSelfTest)},
         {QStringLiteral("QUORVEL_RULER_TEST"), Condition::value, Start::task,
          [](const HarnessContext &, const QString &value) { rulerSelfTest(value); }},
         {QStringLiteral("QUORVEL_CLICKTHROUGH_TEST"), Condition::present, Start::task,
          [](const HarnessContext &, const QString &) { clickThroughSelfTest(); }},
-        {QStringLiteral("QUORVEL_AIPANEL_TEST"), Condition::value, Start::afterDelay, {}},
-        {QStringLiteral("QUORVEL_SELTRANS_TEST"), Condition::present, Start::task, {}},
-        {QStringLiteral("QUORVEL_AIWORD_TEST"), Condition::value, Start::task, {}},
+        // Shows the text and its translation; prints nothing, the app runs on.
+        {QStringLiteral("QUORVEL_AIPANEL_TEST"), Condition::value, Start::afterDelay,
+         [](const HarnessContext &c, const QString &value) { c.resultPanel->show(value); }},
+        {QStringLiteral("QUORVEL_SELTRANS_TEST"), Condition::present, Start::task,
+         [](const HarnessContext &c, const QString &) { selectionTranslateSelfTest(*c.resultPanel); }},
+        {QStringLiteral("QUORVEL_AIWORD_TEST"), Condition::value, Start::task,
+         [](const HarnessContext &, const QString &value) { aiWordSelfTest(value); }},
         {QStringLiteral("QUORVEL_RECORD_TEST"), Condition::value, Start::task,
          [](const HarnessContext &, const QString &value) { recordSelfTest(value); }},
         {QStringLiteral("QUORVEL_E2E_AREA"), Condition::present, Start::task, task(areaCaptureSelfTest)},
@@ -131,8 +142,12 @@ const QList<Entry> &pinScenarios()
         },
         [](const HarnessContext &, const QString &) { pinZoomSelfTest(); },  // "3"
         task(historySelfTest),         // "4"
-        {},                            // "5"  AI process through the overlay
-        {},                            // "6"  OCR of a rendered image
+        [](const HarnessContext &c, const QString &) {  // "5"
+            aiProcessSelfTest(*c.resultPanel, c.captureTask, c.screenshots->selectionController());
+        },
+        [](const HarnessContext &c, const QString &) {  // "6"
+            ocrSelfTest(*c.resultPanel, c.captureTask, c.screenshots->selectionController());
+        },
         task(delayedCaptureSelfTest),  // "7"
         task(delay8SelfTest),          // "8"
         task(windowPickSelfTest),      // "9"

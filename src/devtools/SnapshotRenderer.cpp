@@ -4,6 +4,7 @@
 #include "capture/QuickStartWindow.h"
 #include "core/Log.h"
 #include "core/StderrLine.h"
+#include "devtools/AIPanelShowcase.h"
 #include "devtools/DecorSnapshots.h"
 #include "devtools/DemoImage.h"
 #include "devtools/EditorSnapshotScenes.h"
@@ -135,6 +136,12 @@ void settingsPageSnapshots(SnapshotSink &sink, const HarnessContext &context)
     }
 }
 
+void aiPanelShowcaseSnapshot(SnapshotSink &sink, const HarnessContext &)
+{
+    auto *showcase = new AIPanelShowcase(snapshotsInEnglish(QLocale::system().uiLanguages()));
+    sink.render(showcase, showcase->naturalSize(), QStringLiteral("ai-result-panel"));
+}
+
 void firstRunSnapshots(SnapshotSink &sink, const HarnessContext &)
 {
     // The permission page in its not-yet-granted state, whatever the screen allows.
@@ -164,7 +171,7 @@ const QList<SnapshotStep> &snapshotSteps()
         // template-quickpick (the template quick pick)
         watermarkRenderSnapshots,  // watermark-render-<name>, watermark-render-角标
         // watermark-quickpick (the watermark quick pick)
-        // ai-result-panel (the result panel showcase)
+        aiPanelShowcaseSnapshot,   // ai-result-panel
         watermarkBottomSnapshot,   // selection-overlay-watermark-bottom
     };
     return steps;

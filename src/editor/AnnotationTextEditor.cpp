@@ -5,6 +5,7 @@
 #include "ui/Shapes.h"
 #include "ui/Theme.h"
 
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -157,7 +158,8 @@ void TextEditorLayer::hideSession()
         return;
     m_open = false;
     hide();
-    if (m_editor->hasFocus())
+    // Whether or not the window is active just now: the keys go back to the overlay.
+    if (m_editor->hasFocus() || QApplication::focusWidget() == m_editor)
         m_editor->clearFocus();
 }
 

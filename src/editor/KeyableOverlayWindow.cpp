@@ -66,3 +66,12 @@ void KeyableOverlayWindow::orderOut()
     }
     hide();
 }
+
+void KeyableOverlayWindow::releaseSurface()
+{
+    if (isVisible() || !testAttribute(Qt::WA_WState_Created))
+        return;
+    // A whole display's backing store is 8 MB at 1080p and 32 MB at 4K:
+    // too much to keep for a capture that may come an hour later.
+    destroy(true, true);
+}

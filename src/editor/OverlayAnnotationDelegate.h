@@ -24,8 +24,9 @@ public:
     explicit OverlayAnnotationDelegate(SelectionOverlayView &view) : m_view(view) {}
     virtual ~OverlayAnnotationDelegate() = default;
 
-    // Layers 4.1 and 4.2 of the view: the annotations (clipped to the shown
-    // selection) and the chrome of the selected annotation.
+    // Painted over the frozen picture and under the selection's frame: the
+    // annotations (clipped to the shown selection), then the handles of the
+    // selected annotation.
     virtual void paintAnnotations(QPainter &, const QRectF & /*selection*/) {}
 
     // Drag start, before the selection's corners are tried: a handle of the
@@ -35,7 +36,8 @@ public:
     // Drag start, after the selection's corners: the selected annotation is the
     // topmost one under p, so it moves (movingAnnotation, index set).
     virtual std::optional<OverlayDragMode> beginAnnotationMove(QPointF /*p*/, qsizetype & /*index*/) { return std::nullopt; }
-    // Drag start, rule 8: whether the current tool draws (mode `drawing`).
+    // Drag start inside the selection, when nothing above took the drag:
+    // whether the current tool draws a new annotation (mode `drawing`).
     virtual bool toolDraws() const { return false; }
     // A change of an annotation drag (moving/resizing/endpoint/rotating/drawing).
     virtual void updateAnnotationDrag(OverlayDragMode, qsizetype /*index*/, QPointF /*start*/, QPointF /*current*/) {}

@@ -80,10 +80,14 @@ QRectF toolbarFrame(const QRectF &committed, const QRectF &b, QSizeF size)
 
 std::optional<QRect> cropRect(const QRectF &selection, double scale, QSize imageSize)
 {
-    const double left = std::floor(selection.left() * scale);
-    const double top = std::floor(selection.top() * scale);
-    const double right = std::ceil(selection.right() * scale);
-    const double bottom = std::ceil(selection.bottom() * scale);
+    // A selection that lies on the pixel grid (the editor's canvas at a
+    // density like 2.71) comes back from points as 129.99999…: a whisker of
+    // tolerance keeps it on its pixel instead of widening the crop by one.
+    constexpr double whisker = 1e-6;
+    const double left = std::floor(selection.left() * scale + whisker);
+    const double top = std::floor(selection.top() * scale + whisker);
+    const double right = std::ceil(selection.right() * scale - whisker);
+    const double bottom = std::ceil(selection.bottom() * scale - whisker);
     const double cl = std::max(left, 0.0), ct = std::max(top, 0.0);
     const double cr = std::min(right, double(imageSize.width()));
     const double cb = std::min(bottom, double(imageSize.height()));

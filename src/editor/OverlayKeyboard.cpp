@@ -30,6 +30,13 @@ OverlayKeyboard::~OverlayKeyboard()
 
 bool OverlayKeyboard::eventFilter(QObject *watched, QEvent *event)
 {
+    // Composition is sent to the focused text widget, never to the window:
+    // watch it wherever it goes, or Return and Esc would be taken from the
+    // input method while it composes.
+    if (event->type() == QEvent::InputMethod) {
+        m_composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
+        return false;
+    }
     // Qt hands a key event to the window first and then to each widget on
     // the way up; act once, at the window.
     if (!qobject_cast<QWindow *>(watched))
@@ -43,9 +50,6 @@ bool OverlayKeyboard::eventFilter(QObject *watched, QEvent *event)
         return handleKeyUp(static_cast<QKeyEvent *>(event));
     case QEvent::Wheel:
         return handleScrollWheel(static_cast<QWheelEvent *>(event));
-    case QEvent::InputMethod:
-        m_composing = !static_cast<QInputMethodEvent *>(event)->preeditString().isEmpty();
-        return false;
     default:
         return false;
     }
@@ -53,7 +57,11 @@ bool OverlayKeyboard::eventFilter(QObject *watched, QEvent *event)
 
 bool OverlayKeyboard::focusedTextInput() const
 {
+    // A closed editor keeps the focus until the window hands it on: only a
+    // field the user can see takes the keys.
     QWidget *focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible())
+        return false;
     return qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
            qobject_cast<QPlainTextEdit *>(focus);
 }

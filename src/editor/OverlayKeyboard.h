@@ -1,7 +1,8 @@
 #pragma once
 // The keys and the scroll wheel of a running selection session, watched by an
 // application event filter installed for the session and removed with it.
-// Ctrl stands where the keys of the original design used Command, Alt for Option.
+// Inside the overlay Ctrl is the command modifier (Ctrl+Z, Ctrl+C) and Alt
+// turns the scroll wheel into the width control.
 #include <QObject>
 #include <QPointer>
 

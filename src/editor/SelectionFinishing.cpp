@@ -42,6 +42,12 @@ void SelectionOverlayController::finishWith(FinishKind kind, std::shared_ptr<con
                                             std::shared_ptr<const WatermarkModel> watermark)
 {
     SelectionModel *model = m_model;
+    // Text still being typed belongs in the output: every way of finishing
+    // (buttons, Return, double click, letter keys) commits it first. An
+    // existing text opened for editing is out of the list until then, so
+    // skipping this would drop it from the image.
+    if (model && model->editingText())
+        model->commitTextEditing();
     const auto index = model ? model->activeScreenIndex() : std::nullopt;
     const auto selection = model ? model->selectionRect() : std::nullopt;
     if (!model || !index || *index < 0 || *index >= m_contexts.size() || *index >= m_windows.size() || !selection) {

@@ -14,6 +14,8 @@
 #include "editor/SelectionModel.h"
 #include "editor/SelectionOverlayView.h"
 #include "editor/WindowPicking.h"
+#include "platform/MemoryRelease.h"
+#include "platform/X11ScreenGrabber.h"
 #include "platform/X11Windows.h"
 
 #include <QClipboard>
@@ -21,10 +23,59 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include <coroutine>
 
-SelectionOverlayController::SelectionOverlayController(QObject *parent) : QObject(parent) {}
+SelectionOverlayController::SelectionOverlayController(QObject *parent) : QObject(parent)
+{
+    m_idleRelease.setSingleShot(true);
+    m_idleRelease.setInterval(20000);
+    connect(&m_idleRelease, &QTimer::timeout, this, &SelectionOverlayController::releaseIdleResources);
+}
+
+void SelectionOverlayController::releaseIdleResources()
+{
+    if (!m_windows.isEmpty() || m_scrolling)
+        return;
+    for (const QPointer<KeyableOverlayWindow> &w : std::as_const(m_pool))
+        if (w)
+            w->releaseSurface();
+    platform::X11ScreenGrabber::shared().releasePooledSegments();
+    MemoryRelease::releaseFreedMemory();
+}
+
+void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
+{
+    if (!m_windows.isEmpty())
+        return;
+    for (QScreen *screen : screens) {
+        if (!screen)
+            continue;
+        const QRect geometry = screen->geometry();
+        bool pooled = false;
+        for (const QPointer<KeyableOverlayWindow> &w : std::as_const(m_pool))
+            pooled = pooled || (w && w->geometry() == geometry);
+        if (pooled)
+            continue;
+        auto *window = new KeyableOverlayWindow(geometry);
+        window->winId();   // the X window now; its backing store only when shown
+        m_pool << window;
+    }
+    // The view and its bars load the symbol and text fonts and the themed
+    // controls' resources on first use; do that now, on a one-pixel picture.
+    SelectionModel model;
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::black);
+    auto *view = new SelectionOverlayView(&model, 0, pixel, 1.0, nullptr);
+    view->resize(400, 300);
+    model.setActiveScreenIndex(0);
+    model.setSelectionRect(QRectF(10, 10, 100, 100));
+    view->ensurePolished();
+    (void)view->grab(QRect(0, 0, 1, 1));
+    delete view;
+    MemoryRelease::releaseFreedMemory();
+}
 
 SelectionOverlayController::~SelectionOverlayController()
 {
@@ -86,6 +137,7 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
             completion(SelectionOutcome::cancelled());
         return;
     }
+    m_idleRelease.stop();
     m_contexts = std::move(contexts);
     m_completion = std::move(completion);
 
@@ -163,8 +215,15 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         if (i != keyIndex)
             m_windows[i]->orderFront();
     }
-    if (!m_windows[keyIndex]->makeKeyAndOrderFront() && X11Windows::available())
-        qCWarning(lcCapture) << "Keyboard grab for the selection overlay failed";
+    if (!m_windows[keyIndex]->makeKeyAndOrderFront() && X11Windows::available()) {
+        // Another program holds the keyboard: without it Esc cannot reach us
+        // and the user would be stuck under a full-screen window. End here.
+        qCWarning(lcCapture) << "Keyboard grab for the selection overlay failed: session cancelled";
+        toast(QStringLiteral("无法取得键盘 · 截图已取消，请关闭占用键盘的程序后重试"),
+              QStringLiteral("exclamationmark.triangle.fill"));
+        complete(SelectionOutcome::cancelled());
+        return;
+    }
     installMonitors();
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
 }
@@ -252,6 +311,10 @@ void SelectionOverlayController::teardownWindows()
     m_windows.clear();
     m_contexts.clear();
     m_keyWindowIndex = -1;
+    // Once the views are gone (deleted later), the frozen pictures' memory
+    // goes back at once; the spare windows' surfaces after a quiet while.
+    QTimer::singleShot(200, this, [] { MemoryRelease::releaseFreedMemory(); });
+    m_idleRelease.start();
     if (m_model)
         m_model->deleteLater();
     m_model = nullptr;

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QRectF>
 #include <QScreen>
 #include <QString>
@@ -127,6 +128,17 @@ public:
     // The window of the active display, else the first one.
     KeyableOverlayWindow *activeOverlayWindow() const;
 
+    // Before the first capture, while the app is idle: builds one window per
+    // display and one throwaway view with its bars, so the fonts, icons and
+    // X windows the first capture needs are ready. Shows nothing and holds
+    // no screen-sized memory.
+    void prewarm(const QList<QScreen *> &screens);
+    // What an idle app lets go of after a session: the spare windows'
+    // surfaces and the capture's shared-memory buffers. Runs by itself this
+    // long after the last session ends (20 s: captures often come in a row).
+    void setIdleReleaseMs(int ms) { m_idleRelease.setInterval(ms); }
+    void releaseIdleResources();
+
     // Harness hooks: select `rect` on a display and finish as a double-click would.
     void debugFinish(QRectF rect);
     void debugPin(QRectF rect);
@@ -147,8 +159,10 @@ private:
     QList<KeyableOverlayWindow *> m_windows;
     // Hidden windows of earlier sessions, kept for reuse: a new window's
     // first paint fills a fresh shared-memory backing store of the display's
-    // size, which costs far more than the hot key may take.
+    // size, which costs far more than the hot key may take. Their surfaces
+    // go when the app has been idle for a while (m_idleRelease).
     QList<QPointer<KeyableOverlayWindow>> m_pool;
+    QTimer m_idleRelease;
     QPointer<SelectionModel> m_model;
     std::unique_ptr<OverlayKeyboard> m_keyboard;
     QHash<QString, HotkeyAction> m_selectionBindings;

@@ -4,11 +4,15 @@
 #include "editor/OverlayGeometry.h"
 #include "editor/OverlayPalette.h"
 #include "editor/SelectionModel.h"
+#include "ui/ChromeBackground.h"
 
 #include <QFontDatabase>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 using namespace OverlayPalette;
 
@@ -27,6 +31,10 @@ void drawHandle(QPainter &p, QPointF center)
     p.setBrush(accent());
     p.drawRoundedRect(QRectF(center.x() - 5, center.y() - 5, 10, 10), 2, 2);
 }
+
+// The magnifier's frame casts a soft shadow: black at 40 %, blurred 12,
+// 4 below (its outline is drawn by hand over the clipped content).
+const ChromeStyle loupeChrome{ThemeColor(0u), ThemeColor(Theme::blackAt(0.4)), 12, 4};
 
 } // namespace
 
@@ -125,9 +133,15 @@ void SelectionOverlayView::layoutToolbar()
         return;
     }
     m_toolbarGroup->adjustSize();
-    m_toolbarsSize = m_toolbarGroup->size();
+    // The group widget carries room for the bars' drop shadows around them;
+    // the distances to the selection and the display's edges are those of
+    // the bars themselves, so place the bars and let the shadow room overhang.
+    const QMargins shadow = m_toolbarGroup->layout() ? m_toolbarGroup->layout()->contentsMargins() : QMargins();
+    const QSize outer = m_toolbarGroup->size();
+    m_toolbarsSize = QSizeF(outer.width() - shadow.left() - shadow.right(), outer.height() - shadow.top() - shadow.bottom());
     const QPointF c = OverlayGeometry::toolbarCenter(*s, bounds(), m_toolbarsSize);
-    m_toolbarGroup->move(int(c.x() - m_toolbarsSize.width() / 2), int(c.y() - m_toolbarsSize.height() / 2));
+    m_toolbarGroup->move(int(std::lround(c.x() - m_toolbarsSize.width() / 2)) - shadow.left(),
+                         int(std::lround(c.y() - m_toolbarsSize.height() / 2)) - shadow.top());
     m_toolbarGroup->show();
     m_toolbarGroup->raise();
 }
@@ -263,8 +277,10 @@ void SelectionOverlayView::paintHintLine(QPainter &p)
 QRectF SelectionOverlayView::loupeRect(QPointF at) const
 {
     const QPointF o = OverlayGeometry::loupeOrigin(at, bounds());
-    // Room for the shadow around the nominal size.
-    return QRectF(o.x() - 14, o.y() - 10, OverlayGeometry::loupeSize + 28, OverlayGeometry::loupeNominalHeight + 30);
+    // Room for the shadow around the nominal size (and a point for rounding).
+    const QMargins m = chromeShadowMargins(loupeChrome) + QMargins(1, 1, 1, 1);
+    return QRectF(o.x() - m.left(), o.y() - m.top(), OverlayGeometry::loupeSize + m.left() + m.right(),
+                  OverlayGeometry::loupeNominalHeight + m.top() + m.bottom());
 }
 
 void SelectionOverlayView::paintLoupe(QPainter &p)
@@ -282,9 +298,7 @@ void SelectionOverlayView::paintLoupe(QPainter &p)
     const QRectF whole(o, QSizeF(w, w + panelHeight));
 
     p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 40));
-    p.drawRoundedRect(whole.translated(0, 4).adjusted(-3, -3, 3, 3), 10, 10);
+    paintChromeShadow(p, whole, 8, loupeChrome, Appearance::dark);
     QPainterPath clip;
     clip.addRoundedRect(whole, 8, 8);
     p.setClipPath(clip, Qt::IntersectClip);

@@ -28,6 +28,9 @@ public:
 
     // The image in a format the raster engine blits without conversion.
     static QImage paintableImage(QImage image);
+    // A press released within this many points (Manhattan) of where it went
+    // down is a click, even when the pointer moved on the way.
+    static constexpr double clickSlop = 3;
 
     SelectionModel *model() const { return m_model; }
     int screenIndex() const { return m_screenIndex; }
@@ -89,6 +92,7 @@ private:
     std::optional<QRectF> m_pendingHoverRect;
     QTimer m_windowHoverTimer;
     std::optional<QPointF> m_pressPoint;
+    double m_pressTravel = 0;   // farthest the pointer got from the press (Manhattan, points)
     bool m_dragging = false;
     bool m_pressWasDoubleClick = false;
 

@@ -7,6 +7,9 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 bool containsHalfOpen(const QRectF &r, QPointF p)
@@ -21,6 +24,7 @@ void SelectionOverlayView::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     m_pressPoint = event->position();
+    m_pressTravel = 0;
     m_dragging = false;
     m_pressWasDoubleClick = false;
 }
@@ -29,8 +33,12 @@ void SelectionOverlayView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF p = event->position();
     if (m_pressPoint && (event->buttons() & Qt::LeftButton)) {
-        // A drag begins after the pointer moved at least one point.
-        if (!m_dragging && QLineF(*m_pressPoint, p).length() < 1)
+        const QPointF travel = p - *m_pressPoint;
+        m_pressTravel = std::max(m_pressTravel, std::abs(travel.x()) + std::abs(travel.y()));
+        // A hand on a real mouse moves it by a pixel or two while clicking:
+        // the drag begins only once the pointer left the click's slop, and
+        // then from the press point, so nothing of its way is lost.
+        if (!m_dragging && m_pressTravel <= clickSlop)
             return;
         m_dragging = true;
         m_drag.dragChanged(*m_pressPoint, p, bounds());
@@ -46,13 +54,14 @@ void SelectionOverlayView::mouseReleaseEvent(QMouseEvent *event)
     const QPointF p = event->position();
     const bool wasDrag = m_dragging;
     const bool wasDouble = m_pressWasDoubleClick;
+    const QPointF pressedAt = *m_pressPoint;   // a click lands where the button went down
     m_pressPoint.reset();
     m_dragging = false;
     QPointer<SelectionOverlayView> alive(this);
     if (wasDrag)
         m_drag.dragEnded();
     else if (!wasDouble)
-        handleTap(p);
+        handleTap(pressedAt);
     if (alive && m_model && !m_model->selectionRect())
         handleHover(p);
 }

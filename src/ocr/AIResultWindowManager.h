@@ -1,17 +1,23 @@
 #pragma once
-// The single manager of the floating result panel. present() closes every
-// earlier panel, shows a new one on the screen under the mouse and, when the
-// model holds an image, starts recognising its text; results and errors are
-// shown in the panel, nothing is reported to the caller.
-#include <QImage>
+// The single owner of the floating result panel. present() closes every
+// earlier panel, shows a new one centred on the screen under the mouse and,
+// when the model holds an image, recognises its text on the engine's worker:
+// a non-empty text goes to the clipboard and on to translation; results and
+// errors are shown in the panel, nothing is reported to the caller.
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
-#include <functional>
 
+#include "ocr/AIService.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class AIKeyablePanel;
 class AIResultModel;
-
+class AIResultView;
 
 class AIResultWindowManager : public QObject
 {
@@ -19,20 +25,37 @@ class AIResultWindowManager : public QObject
 public:
     static AIResultWindowManager &shared();
 
-    // Takes ownership of the model.
-    void present(AIResultModel *model);
+    // The recognition service (AppState's); without one a LocalAIService of
+    // the manager's own is used. The service must outlive its use.
+    void setService(AIService *service) { m_service = service; }
+    AIService &service();
 
-    // Recognises the text of an image and calls back on the GUI thread with
-    // the text, or with an error message. Installed by whoever owns the
-    // recognition engine; without it the panel says recognition is unavailable.
-    using Recognizer = std::function<void(const QImage &, std::function<void(QString text, QString error)>)>;
-    void setRecognizer(Recognizer recognizer) { m_recognizer = std::move(recognizer); }
+    void present(std::shared_ptr<AIResultModel> model);
+    // Shows a text brought in from elsewhere and translates it at once (AI
+    // when the auto-translate setting says so, else machine translation;
+    // "off" does not hold this one back).
+    void show(const QString &text);
+    // Closes one panel and aborts its model's outstanding work.
+    void dismiss(AIKeyablePanel *panel);
+    // Fits the panel to its view's content: at most maxPanelHeight high, the
+    // top edge kept, changes of 1 px or less ignored.
+    void fitPanel(AIKeyablePanel *panel, AIResultView *view);
+    static constexpr int maxPanelHeight = 680;
 
-    // The panel on screen, if any (for tests).
-    QWidget *currentPanel() const { return m_panel; }
+    // The open panels (at most one).
+    QList<AIKeyablePanel *> panels() const;
+    // The model of the panel presented last, also after it closed (harness).
+    std::shared_ptr<AIResultModel> debugLatestModel() const { return m_debugLatestModel; }
+
+signals:
+    void presented();
 
 private:
     AIResultWindowManager() = default;
-    QPointer<QWidget> m_panel;
-    Recognizer m_recognizer;
+    static QCoro::Task<void> runRecognition(std::shared_ptr<AIResultModel> model, AIService *service);
+
+    QList<QPointer<AIKeyablePanel>> m_panels;
+    std::shared_ptr<AIResultModel> m_debugLatestModel;
+    AIService *m_service = nullptr;
+    std::unique_ptr<AIService> m_ownService;
 };

@@ -1,21 +1,26 @@
 #include "ocr/SelectionTranslation.h"
 
 #include "core/Log.h"
-#include "ocr/AIResultModel.h"
+#include "core/ToastPresenter.h"
 #include "ocr/AIResultWindowManager.h"
+#include "platform/PrimarySelection.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
-// On X11 the text the user has selected in any application is the PRIMARY
-// selection, so no synthetic copy command (and no pasteboard juggling) is needed.
-void translateSelectedText()
+void translateSelectedText(const std::function<std::optional<QString>()> &readSelection,
+                           const std::function<void(const QString &)> &show,
+                           const std::function<void(const QString &, const QString &)> &toast)
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection).trimmed() : QString();
+    const QString text = readSelection().value_or(QString()).trimmed();
     if (text.isEmpty()) {
-        qCInfo(lcAI) << "Selection translation: no selected text";
+        qCInfo(lcAI, "Selection translation: no selected text");
+        toast(QStringLiteral("未检测到选中文字"), QStringLiteral("text.cursor"));
         return;
     }
-    AIResultWindowManager::shared().present(AIResultModel::forText(text));
+    show(text);
+    qCInfo(lcAI, "Selection translated, %lld chars", qlonglong(text.toUcs4().size()));
+}
+
+void translateSelectedText()
+{
+    translateSelectedText(readPrimarySelection, [](const QString &text) { AIResultWindowManager::shared().show(text); },
+                          [](const QString &text, const QString &icon) { ToastPresenter::shared().show(text, icon); });
 }

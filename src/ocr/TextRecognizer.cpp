@@ -1,11 +1,14 @@
 #include "ocr/TextRecognizer.h"
 
+#include "platform/MemoryRelease.h"
+
 #include "core/Log.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -63,9 +66,13 @@ class TextRecognizer::Worker : public QObject {
 public:
     std::atomic<bool> stopping{false};
 
-    TextRecognition run(const QImage &source)
+    TextRecognition run(const QImage &source, const CancelFlag &cancel = nullptr)
     {
         TextRecognition result;
+        if (cancel && cancel->load()) {
+            result.cancelled = true;
+            return result;
+        }
         if (source.isNull() || source.width() < 2 || source.height() < 2) {
             result.ok = true; // nothing to read is not a failure
             return result;
@@ -73,7 +80,11 @@ public:
         if (!ensureEngine(&result.error))
             return result;
 
-        const QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
+        QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
+        // Tesseract reads dark text on a light page; screenshots of dark
+        // interfaces are the other way round.
+        if (isMostlyDark(gray))
+            gray.invertPixels();
         // Small text is enlarged twice first (kana and traditional characters
         // are misread at 1x below about 24 px), but large text must not be:
         // at 80 px Tesseract misreads Chinese. The layout pass is cheap.
@@ -90,10 +101,23 @@ public:
         }
 
         tesseract::ETEXT_DESC monitor;
-        monitor.cancel = [](void *self, int) { return static_cast<Worker *>(self)->stopping.load(); };
-        monitor.cancel_this = this;
+        struct Stop {
+            Worker *worker;
+            const CancelFlag *cancel;
+        } stop{this, &cancel};
+        monitor.cancel = [](void *self, int) {
+            auto *s = static_cast<Stop *>(self);
+            return s->worker->stopping.load() || (*s->cancel && (*s->cancel)->load());
+        };
+        monitor.cancel_this = &stop;
         if (m_api->Recognize(&monitor) != 0) {
-            result.error = QStringLiteral("recognition failed");
+            result.cancelled = cancel && cancel->load();
+            result.error = QStringLiteral("文字识别失败");
+            m_api->Clear();
+            return result;
+        }
+        if (cancel && cancel->load()) {
+            result.cancelled = true;
             m_api->Clear();
             return result;
         }
@@ -154,7 +178,7 @@ private:
         // nullptr: the distribution's tessdata folder.
         if (api->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0) {
             m_initFailed = true;
-            m_initError = QStringLiteral("Tesseract could not load %1").arg(QLatin1String(languages));
+            m_initError = engineErrorMessage(dataDirectory());
             *error = m_initError;
             return false;
         }
@@ -164,13 +188,78 @@ private:
         // for search text, reading order across columns matters less.
         api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
         m_api = std::move(api);
+        loaded = true;
         return true;
     }
 
+public:
+    // After each request: the engine goes once nothing came for the idle
+    // time. Runs on the worker's thread.
+    void scheduleUnload()
+    {
+        if (!m_idle) {
+            m_idle = new QTimer(this);
+            m_idle->setSingleShot(true);
+            QObject::connect(m_idle, &QTimer::timeout, this, [this] { unload(); });
+        }
+        m_idle->start(idleUnloadMs.load());
+    }
+    void unload()
+    {
+        if (!m_api)
+            return;
+        m_api->End();
+        m_api.reset();
+        loaded = false;
+        // The five languages' models are tens of megabytes of small blocks.
+        MemoryRelease::releaseFreedMemory();
+    }
+
+    std::atomic<int> idleUnloadMs{60000};
+    std::atomic<bool> loaded{false};
+
+private:
     std::unique_ptr<tesseract::TessBaseAPI> m_api;
     bool m_initFailed = false;
     QString m_initError;
+    QTimer *m_idle = nullptr;
 };
+
+QString TextRecognizer::dataDirectory()
+{
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    return prefix.isEmpty() ? QStringLiteral("/usr/share/tesseract-ocr/5/tessdata") : prefix;
+}
+
+QString TextRecognizer::engineErrorMessage(const QString &dataDir)
+{
+    QStringList missing;
+    for (const QString &language : QString::fromLatin1(languages).split(QLatin1Char('+'))) {
+        if (!QFileInfo::exists(dataDir + QLatin1Char('/') + language + QStringLiteral(".traineddata")))
+            missing << QStringLiteral("tesseract-ocr-") + QString(language).replace(QLatin1Char('_'), QLatin1Char('-'));
+    }
+    if (missing.isEmpty())
+        return QStringLiteral("文字识别引擎无法启动（Tesseract 初始化失败）");
+    return QStringLiteral("文字识别缺少语言数据，请安装 %1").arg(missing.join(QStringLiteral("、")));
+}
+
+bool TextRecognizer::isMostlyDark(const QImage &gray)
+{
+    if (gray.isNull())
+        return false;
+    // A sparse grid is plenty to tell a dark page from a light one.
+    const int stepX = std::max(1, gray.width() / 64);
+    const int stepY = std::max(1, gray.height() / 64);
+    qint64 dark = 0, total = 0;
+    for (int y = 0; y < gray.height(); y += stepY) {
+        const uchar *row = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); x += stepX) {
+            dark += row[x] < 128;
+            ++total;
+        }
+    }
+    return dark * 2 > total;
+}
 
 TextRecognizer &TextRecognizer::shared()
 {
@@ -210,26 +299,55 @@ int TextRecognizer::pendingCount() const
     return m_pending.load();
 }
 
-void TextRecognizer::enqueue(std::function<void()> job)
+bool TextRecognizer::engineLoaded() const
 {
-    emit pendingCountChanged(++m_pending);
-    // Queued calls to one object run in the order they were posted.
-    QMetaObject::invokeMethod(m_worker, [this, job = std::move(job)] {
-        if (!m_worker->stopping)
-            job();
-        const int left = --m_pending;
-        QMetaObject::invokeMethod(this, [this, left] { emit pendingCountChanged(left); }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    return m_worker->loaded.load();
 }
 
-void TextRecognizer::recognize(const QImage &image, QObject *context, std::function<void(const TextRecognition &)> done)
+void TextRecognizer::setIdleUnloadMs(int ms)
+{
+    m_worker->idleUnloadMs = ms;
+}
+
+void TextRecognizer::enqueue(std::function<void()> job, Priority priority)
+{
+    emit pendingCountChanged(++m_pending);
+    {
+        std::lock_guard lock(m_queueMutex);
+        (priority == Priority::interactive ? m_interactive : m_background).push_back(std::move(job));
+    }
+    // One wake-up per job; each takes whatever is first in line when it runs,
+    // so an interactive request overtakes the background ones still waiting.
+    QMetaObject::invokeMethod(m_worker, [this] { runNext(); }, Qt::QueuedConnection);
+}
+
+void TextRecognizer::runNext()
+{
+    std::function<void()> job;
+    {
+        std::lock_guard lock(m_queueMutex);
+        auto &queue = !m_interactive.empty() ? m_interactive : m_background;
+        if (queue.empty())
+            return;
+        job = std::move(queue.front());
+        queue.pop_front();
+    }
+    if (!m_worker->stopping)
+        job();
+    m_worker->scheduleUnload();
+    const int left = --m_pending;
+    QMetaObject::invokeMethod(this, [this, left] { emit pendingCountChanged(left); }, Qt::QueuedConnection);
+}
+
+void TextRecognizer::recognize(const QImage &image, QObject *context, std::function<void(const TextRecognition &)> done,
+                               Priority priority, CancelFlag cancel)
 {
     QPointer<QObject> target(context);
-    enqueue([this, image, target, done = std::move(done)] {
-        const TextRecognition result = m_worker->run(image);
+    enqueue([this, image, target, done = std::move(done), cancel] {
+        const TextRecognition result = m_worker->run(image, cancel);
         if (target)
             QMetaObject::invokeMethod(target.data(), [done, result] { done(result); }, Qt::QueuedConnection);
-    });
+    }, priority);
 }
 
 void TextRecognizer::recognizeFile(const QString &path, QObject *context,
@@ -245,10 +363,10 @@ void TextRecognizer::recognizeFile(const QString &path, QObject *context,
             result = m_worker->run(image);
         if (target)
             QMetaObject::invokeMethod(target.data(), [done, result] { done(result); }, Qt::QueuedConnection);
-    });
+    }, Priority::background);
 }
 
-QCoro::Task<TextRecognition> TextRecognizer::recognizeAsync(QImage image)
+QCoro::Task<TextRecognition> TextRecognizer::recognizeAsync(QImage image, Priority priority, CancelFlag cancel)
 {
     auto promise = std::make_shared<QPromise<TextRecognition>>();
     QFuture<TextRecognition> future = promise->future();
@@ -256,7 +374,7 @@ QCoro::Task<TextRecognition> TextRecognizer::recognizeAsync(QImage image)
     recognize(image, this, [promise](const TextRecognition &result) {
         promise->addResult(result);
         promise->finish();
-    });
+    }, priority, std::move(cancel));
     TextRecognition result = co_await future;
     co_return result;
 }

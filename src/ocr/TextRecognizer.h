@@ -1,8 +1,10 @@
 #pragma once
 // Text recognition with Tesseract for the capture history and the result
-// panel. One worker thread keeps one engine loaded (loading the five
-// languages costs about a second) and handles requests strictly one after
-// another, so a burst of captures never loads several engines at once.
+// panel. One worker thread keeps one engine loaded while requests come
+// (loading the five languages costs about half a second) and handles them
+// strictly one after another, so a burst of captures never loads several
+// engines at once. After a quiet minute the engine is unloaded and its memory
+// given back: a tray app must not hold it for a capture taken an hour ago.
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -13,8 +15,11 @@
 #include <QCoro/QCoroTask>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace ocr {
 
@@ -26,6 +31,7 @@ struct RecognizedLine {
 
 struct TextRecognition {
     bool ok = false;     // false: the engine could not run (error says why)
+    bool cancelled = false; // the requester withdrew the request (ok is false)
     QString error;
     QList<RecognizedLine> lines; // in reading order
 
@@ -42,9 +48,17 @@ public:
     static TextRecognizer &shared();
     ~TextRecognizer() override;
 
+    // Someone waits for an interactive request (the result panel): it is
+    // served before every queued background request (the history back-fill).
+    enum class Priority { background, interactive };
+    // Set to true by the requester when the answer is no longer wanted: a
+    // queued request is skipped, a running one stops at the engine's next check.
+    using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
     // Queues the image; `done` runs later on `context`'s thread (dropped when
-    // the context is gone). Requests are served in order.
-    void recognize(const QImage &image, QObject *context, std::function<void(const TextRecognition &)> done);
+    // the context is gone). Requests of one priority are served in order.
+    void recognize(const QImage &image, QObject *context, std::function<void(const TextRecognition &)> done,
+                   Priority priority = Priority::background, CancelFlag cancel = nullptr);
     // Opens the image file on the worker thread (with a decoding allocation
     // limit that admits an 8K capture) and recognises it; nothing when the
     // file is not a readable image.
@@ -52,7 +66,19 @@ public:
                        std::function<void(const std::optional<TextRecognition> &)> done);
     static constexpr int imageAllocationLimitMB = 512;
     // The same, awaited from the GUI thread.
-    QCoro::Task<TextRecognition> recognizeAsync(QImage image);
+    QCoro::Task<TextRecognition> recognizeAsync(QImage image, Priority priority = Priority::background,
+                                                CancelFlag cancel = nullptr);
+
+    // The error text for an engine that could not start: names the Debian
+    // packages of the language data missing from `dataDir`, or says the
+    // engine failed when every file is there.
+    static QString engineErrorMessage(const QString &dataDir);
+    // The folder Tesseract reads its language data from (TESSDATA_PREFIX, else
+    // the distribution's).
+    static QString dataDirectory();
+    // Whether the picture is mostly dark (light text on a dark interface):
+    // such images are inverted before recognition.
+    static bool isMostlyDark(const QImage &gray);
 
     // Tidies one line of Tesseract output: trims it and removes the spaces it
     // puts between Chinese or Japanese characters ("世 界" -> "世界"); spaces
@@ -64,6 +90,11 @@ public:
 
     // Requests queued or running; for tests and for progress display.
     int pendingCount() const;
+    // Whether the engine is loaded just now.
+    bool engineLoaded() const;
+    // How long the engine stays loaded after the last request (60 s; tests
+    // shorten it).
+    void setIdleUnloadMs(int ms);
 
 signals:
     void pendingCountChanged(int pending);
@@ -73,8 +104,12 @@ private:
     class Worker;
     QThread *m_thread = nullptr;
     Worker *m_worker = nullptr;
-    void enqueue(std::function<void()> job);
+    void enqueue(std::function<void()> job, Priority priority);
+    void runNext();
     std::atomic<int> m_pending{0};
+    std::mutex m_queueMutex;
+    std::deque<std::function<void()>> m_interactive;
+    std::deque<std::function<void()>> m_background;
 };
 
 } // namespace ocr

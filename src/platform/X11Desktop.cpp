@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <xcb/xcb.h>
 
+#include <array>
+#include <cstdlib>
+
 namespace X11Desktop {
 namespace {
 
@@ -72,6 +75,40 @@ void makeToastWindow(QWidget *widget)
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     widget->setFocusPolicy(Qt::NoFocus);
+}
+
+void showOnAllDesktops(QWidget *window)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !window || !window->isWindow())
+        return;
+    auto atom = [c](const char *name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return a;
+    };
+    const xcb_window_t id = xcb_window_t(window->winId());
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber() && it.rem; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+    auto send = [&](xcb_atom_t type, std::array<uint32_t, 5> data) {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = id;
+        ev.type = type;
+        for (int i = 0; i < 5; ++i)
+            ev.data.data32[i] = data[size_t(i)];
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&ev));
+    };
+    // 1 = add, source 1 = a normal application.
+    send(atom("_NET_WM_STATE"), {1, atom("_NET_WM_STATE_STICKY"), 0, 1, 0});
+    send(atom("_NET_WM_DESKTOP"), {0xFFFFFFFFu, 1, 0, 0, 0});
+    xcb_flush(c);
 }
 
 } // namespace X11Desktop

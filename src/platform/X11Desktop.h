@@ -16,5 +16,9 @@ QScreen *screenUnderMouse();
 // bypasses the window manager (override-redirect), never activates, and lets
 // every mouse event through to what lies below.
 void makeToastWindow(QWidget *widget);
+// Asks the window manager to show a top-level window on every virtual desktop
+// (_NET_WM_STATE_STICKY and _NET_WM_DESKTOP "all"). Call it once the window is
+// shown; a no-op off X11.
+void showOnAllDesktops(QWidget *window);
 
 } // namespace X11Desktop

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -125,27 +126,20 @@ QList<quint16> X11HotkeyGrabber::lockVariants() const
     return variants;
 }
 
-X11HotkeyGrabber::Result X11HotkeyGrabber::grab(quint32 keysym, Modifiers modifiers)
+QList<quint8> X11HotkeyGrabber::keycodesFor(quint32 keysym) const
 {
-    Result result;
-    if (!m_connection) {
-        result.status = -1;
-        return result;
-    }
     QList<quint8> keycodes;
-    {
-        KeySymbols symbols(m_connection);
-        CPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.syms, keysym));
-        for (const xcb_keycode_t *kc = codes.get(); kc && *kc != XCB_NO_SYMBOL; ++kc)
-            if (!keycodes.contains(*kc))
-                keycodes << *kc;
-    }
-    if (keycodes.isEmpty()) {
-        result.status = -2; // the keyboard has no key for this symbol
-        return result;
-    }
+    KeySymbols symbols(m_connection);
+    CPtr<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.syms, keysym));
+    for (const xcb_keycode_t *kc = codes.get(); kc && *kc != XCB_NO_SYMBOL; ++kc)
+        if (!keycodes.contains(*kc))
+            keycodes << *kc;
+    return keycodes;
+}
 
-    const quint16 mask = xMask(modifiers);
+// Grabs every keycode with every lock variant; the first X error, or 0.
+int X11HotkeyGrabber::grabKeys(const QList<quint8> &keycodes, quint16 mask)
+{
     QList<xcb_void_cookie_t> cookies;
     for (quint8 kc : keycodes)
         for (quint16 variant : lockVariants())
@@ -157,7 +151,24 @@ X11HotkeyGrabber::Result X11HotkeyGrabber::grab(quint32 keysym, Modifiers modifi
         if (error && !firstError)
             firstError = error->error_code;
     }
-    if (firstError) {
+    return firstError;
+}
+
+X11HotkeyGrabber::Result X11HotkeyGrabber::grab(quint32 keysym, Modifiers modifiers)
+{
+    Result result;
+    if (!m_connection) {
+        result.status = -1;
+        return result;
+    }
+    const QList<quint8> keycodes = keycodesFor(keysym);
+    if (keycodes.isEmpty()) {
+        result.status = -2; // the keyboard has no key for this symbol
+        return result;
+    }
+
+    const quint16 mask = xMask(modifiers);
+    if (const int firstError = grabKeys(keycodes, mask)) {
         // All or nothing: release the variants that did succeed.
         ungrabKeys(keycodes, mask);
         xcb_flush(m_connection);
@@ -168,9 +179,39 @@ X11HotkeyGrabber::Result X11HotkeyGrabber::grab(quint32 keysym, Modifiers modifi
     quint32 handle = m_nextHandle++;
     if (m_nextHandle == 0)
         m_nextHandle = 1;
-    m_grabs.insert(handle, Grab{keycodes, mask, false});
+    Grab grab;
+    grab.keycodes = keycodes;
+    grab.mask = mask;
+    grab.keysym = keysym;
+    grab.modifiers = modifiers;
+    m_grabs.insert(handle, grab);
     result.handle = handle;
     return result;
+}
+
+void X11HotkeyGrabber::regrabAll()
+{
+    m_regrabQueued = false;
+    if (!m_connection)
+        return;
+    // Release with the old map (masks and keycodes as they were grabbed)...
+    const QHash<quint32, Grab> old = std::exchange(m_grabs, {});
+    for (const Grab &grab : old)
+        for (quint8 kc : grab.keycodes)
+            for (quint16 variant : lockVariants())
+                xcb_ungrab_key(m_connection, kc, m_root, grab.mask | variant);
+    // ...then grab again with the new one.
+    readModifierMapping();
+    for (auto it = old.cbegin(); it != old.cend(); ++it) {
+        Grab grab = *it;
+        grab.keycodes = keycodesFor(grab.keysym);
+        grab.mask = xMask(grab.modifiers);
+        grab.down = false;
+        if (const int error = grab.keycodes.isEmpty() ? -2 : grabKeys(grab.keycodes, grab.mask))
+            qWarning("Global shortcut lost after a keyboard change (status %d)", error);
+        m_grabs.insert(it.key(), grab);
+    }
+    xcb_flush(m_connection);
 }
 
 void X11HotkeyGrabber::ungrabKeys(const QList<quint8> &keycodes, quint16 mask)
@@ -207,24 +248,41 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const quint8 type = event->response_type & ~0x80;
+    if (type == XCB_MAPPING_NOTIFY) {
+        // A layout switch sends several of these in a row: regrab once, after
+        // them. Qt sees the event too (it refreshes its own key map).
+        if (!m_regrabQueued) {
+            m_regrabQueued = true;
+            QMetaObject::invokeMethod(this, &X11HotkeyGrabber::regrabAll, Qt::QueuedConnection);
+        }
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+    // Our grabs are on the root window; a key event for one of our own
+    // windows belongs to that window, even when its key is also grabbed.
+    const bool onRoot = key->event == m_root;
     const quint16 state = key->state & 0xff & ~(XCB_MOD_MASK_LOCK | m_numLockMask);
 
     if (type == XCB_KEY_RELEASE) {
-        bool ours = false;
+        // The release ends our press wherever it arrives: a window of ours
+        // that took the keyboard meanwhile (the overlay) gets it instead of
+        // the root. Only a release on the root is ours to take.
+        bool ended = false;
         for (Grab &grab : m_grabs)
-            if (grab.keycodes.contains(key->detail)) {
+            if (grab.down && grab.keycodes.contains(key->detail)) {
                 grab.down = false;
-                ours = true;
+                ended = true;
             }
-        if (ours) {
+        if (ended) {
             m_lastReleaseTime = key->time;
             m_lastReleaseKeycode = key->detail;
         }
-        return ours;
+        return ended && onRoot;
     }
+    if (!onRoot)
+        return false;
 
     QList<quint32> hits;
     bool matched = false;
@@ -233,9 +291,14 @@ bool X11HotkeyGrabber::nativeEventFilter(const QByteArray &eventType, void *mess
             continue;
         matched = true;
         // Auto-repeat: either a press while the key is still down (detectable
-        // auto-repeat), or a release/press pair sharing one timestamp.
-        const bool repeat = it->down || (key->time == m_lastReleaseTime && key->detail == m_lastReleaseKeycode);
+        // auto-repeat), or a release/press pair sharing one timestamp. A
+        // release we never saw (it went to another program) must not make
+        // the next real press look like a repeat: repeats follow each other
+        // within the keyboard's repeat delay, well under a second.
+        const bool stillDown = it->down && key->time - it->lastPressTime < 1000;
+        const bool repeat = stillDown || (key->time == m_lastReleaseTime && key->detail == m_lastReleaseKeycode);
         it->down = true;
+        it->lastPressTime = key->time;
         if (!repeat)
             hits << it.key();
     }

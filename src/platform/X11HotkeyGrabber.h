@@ -3,7 +3,11 @@
 // set of modifiers; every keycode that produces the symbol is grabbed, each
 // with the Caps Lock / Num Lock variants, so the shortcut works whatever the
 // lock keys are. Presses arrive through a native event filter on Qt's own xcb
-// connection; auto-repeated presses are dropped.
+// connection; auto-repeated presses are dropped. Only the events of our grabs
+// (reported on the root window) are taken: keys typed into our own windows
+// pass through untouched, releases included. When the keyboard layout or
+// modifier map changes (MappingNotify), every grab is made again from its key
+// symbol, since the symbol may now sit on other keycodes.
 #include <QAbstractNativeEventFilter>
 #include <QHash>
 #include <QList>
@@ -50,8 +54,15 @@ private:
         QList<quint8> keycodes;
         quint16 mask = 0; // X modifier mask without lock bits
         bool down = false;
+        quint32 lastPressTime = 0;   // X server time of the last press or repeat
+        quint32 keysym = 0;
+        Modifiers modifiers;
     };
     void readModifierMapping();
+    QList<quint8> keycodesFor(quint32 keysym) const;
+    int grabKeys(const QList<quint8> &keycodes, quint16 mask);
+    // After a keyboard-mapping change: every grab released and made again.
+    void regrabAll();
     quint16 xMask(Modifiers modifiers) const;
     QList<quint16> lockVariants() const;
     void ungrabKeys(const QList<quint8> &keycodes, quint16 mask);
@@ -63,6 +74,7 @@ private:
     quint32 m_nextHandle = 1;
     quint32 m_lastReleaseTime = 0;
     quint8 m_lastReleaseKeycode = 0;
+    bool m_regrabQueued = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(X11HotkeyGrabber::Modifiers)

@@ -192,6 +192,14 @@ X11ScreenGrabber::X11ScreenGrabber() : d(std::make_shared<Impl>())
 
 X11ScreenGrabber::~X11ScreenGrabber() = default;
 
+void X11ScreenGrabber::releasePooledSegments()
+{
+    std::lock_guard lock(d->mutex);
+    for (const Segment &s : d->pool)
+        d->destroySegment(s);
+    d->pool.clear();
+}
+
 bool X11ScreenGrabber::isConnected() const
 {
     return d->c != nullptr;

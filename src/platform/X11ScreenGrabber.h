@@ -52,6 +52,11 @@ public:
     bool usesShm() const;
     void setShmAllowed(bool allowed);
 
+    // Lets go of the shared-memory buffers kept for the next grab (a whole
+    // display's worth each); pictures still in use keep theirs. For when the
+    // app goes idle: the next grab makes a fresh buffer.
+    void releasePooledSegments();
+
     struct Impl;
 
 private:

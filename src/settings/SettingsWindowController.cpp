@@ -1,5 +1,6 @@
 #include "settings/SettingsWindowController.h"
 
+#include "core/AppWindows.h"
 #include "core/UserDefaults.h"
 #include "platform/X11CurrentDesktop.h"
 #include "ui/Appearance.h"
@@ -78,6 +79,7 @@ void SettingsWindowController::show()
         build();
         if (!window)
             return;
+        AppWindows::markAsAppWindow(window);
     }
     window->winId(); // a native window to move before it maps
     X11CurrentDesktop::moveToCurrentDesktop(window);

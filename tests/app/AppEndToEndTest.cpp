@@ -93,9 +93,9 @@ TEST(AppEndToEnd, LaunchTestSwitchEndsAfterBootstrap)
     // Start-up order: hot keys first, the rest of the bootstrap after; the
     // completion line never comes with the switch set.
     const QString log = app.log();
-    const int registered = log.indexOf(QStringLiteral("Registered ⌘⌃A → capture"));
+    const int registered = log.indexOf(QStringLiteral("Registered Ctrl+Super+A → capture"));
     EXPECT_GE(registered, 0) << log.toStdString();
-    EXPECT_LT(log.indexOf(QStringLiteral("Registered ⌘⇧⌃D → captureWithAI")), log.indexOf(QStringLiteral("Registered ⌘⇧X → colorPicker")));
+    EXPECT_LT(log.indexOf(QStringLiteral("Registered Ctrl+Shift+Super+D → captureWithAI")), log.indexOf(QStringLiteral("Registered Shift+Super+X → colorPicker")));
     EXPECT_FALSE(log.contains(QStringLiteral("AppState bootstrap complete")));
 
     // The services were created and wrote their files; the launch-at-login

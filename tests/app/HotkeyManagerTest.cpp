@@ -170,3 +170,25 @@ TEST_F(HotkeyManagerTest, SuspendingLetsEveryGrabGoAndResumeGrabsThemAgain)
     manager.unregister(HotkeyAction::capture);
     EXPECT_EQ(backend->live.size(), 2);
 }
+
+TEST_F(HotkeyManagerTest, OneCombinationIsRefusedForASecondAction)
+{
+    int captures = 0, rulers = 0;
+    ASSERT_TRUE(manager.registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++captures; }));
+    EXPECT_FALSE(manager.registerHotkey(ctrlCmdA, HotkeyAction::ruler, [&] { ++rulers; }));
+    EXPECT_FALSE(manager.registeredHotkey(HotkeyAction::ruler).has_value());
+    EXPECT_EQ(backend->live.size(), 1);
+
+    // The ruler's own key stays when the conflicting rebind is refused.
+    ASSERT_TRUE(manager.registerHotkey(cmdShiftX, HotkeyAction::ruler, [&] { ++rulers; }));
+    EXPECT_FALSE(manager.registerHotkey(ctrlCmdA, HotkeyAction::ruler, [&] { ++rulers; }));
+    EXPECT_EQ(manager.registeredHotkey(HotkeyAction::ruler), cmdShiftX);
+
+    // A press fires exactly one action.
+    manager.handle(manager.entries().firstKey());
+    EXPECT_EQ(captures, 1);
+    EXPECT_EQ(rulers, 0);
+
+    // Registering an action again with its own combination is no conflict.
+    EXPECT_TRUE(manager.registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++captures; }));
+}

@@ -25,9 +25,9 @@ TEST(MenuRows, BuiltInShortcutsAppearAfterAnEmSpace)
 {
     const auto rows = menuRows([](HotkeyAction a) { return SettingsManager::defaultHotkey(a); }, false, true);
     EXPECT_EQ(texts(rows), (QStringList{
-                               "区域截图" + em + "⌘⌃A", "窗口截图", "全屏截图", "滚动长截图", "延时截图",
-                               "录制 GIF / 视频", "—", "OCR 截图" + em + "⌘⇧⌃D", "取色器" + em + "⌘⇧X",
-                               "屏幕测距" + em + "⌘⇧R", "—", "历史记录", "贴图剪贴板图片", "—", "检查更新…",
+                               "区域截图" + em + "Ctrl+Super+A", "窗口截图", "全屏截图", "滚动长截图", "延时截图",
+                               "录制 GIF / 视频", "—", "OCR 截图" + em + "Ctrl+Shift+Super+D", "取色器" + em + "Shift+Super+X",
+                               "屏幕测距" + em + "Ctrl+Shift+Super+R", "—", "历史记录", "贴图剪贴板图片", "—", "检查更新…",
                                "设置…", "退出 Quorvel"}));
     EXPECT_EQ(rows.at(15).shortcut, QStringLiteral("Ctrl+,"));
     EXPECT_EQ(rows.at(16).shortcut, QStringLiteral("Ctrl+Q"));

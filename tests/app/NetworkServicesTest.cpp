@@ -156,6 +156,20 @@ TEST(UpdaterService, ReportsANewerVersionAndOpensOnlyAnHttpsPage)
     EXPECT_TRUE(unsafeLink.opened.isEmpty());
 }
 
+TEST(UpdaterService, TheLaunchCheckOnlyTellsAndNeverOpensTheBrowser)
+{
+    UpdateFixture newer(R"({"version":"1.10.0","url":"https://example.com/download"})");
+    const bool wasOn = newer.service.automaticallyDownloadsUpdates();
+    newer.service.setAutomaticallyDownloadsUpdates(true);
+    newer.service.checkAtLaunchIfEnabled();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !newer.outcome.isEmpty(); }));
+    newer.service.setAutomaticallyDownloadsUpdates(wasOn);
+    EXPECT_EQ(newer.outcome, QStringLiteral("newer"));
+    EXPECT_TRUE(newer.opened.isEmpty()) << "the browser opened without being asked";
+    ASSERT_EQ(newer.notes.size(), 1);
+    EXPECT_TRUE(newer.notes.first().contains(QStringLiteral("检查更新…")));
+}
+
 TEST(UpdaterService, CurrentAndFailedChecksAreReportedToTheUser)
 {
     UpdateFixture current(R"({"version":"1.2.0"})");

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStringList>
 
@@ -78,7 +81,7 @@ TEST_F(X11HotkeyTest, PressReachesTheHandlerWithAndWithoutLockKeys)
 {
     int presses = 0;
     ASSERT_TRUE(manager->registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++presses; }));
-    EXPECT_TRUE(g_log.contains(QStringLiteral("Registered ⌘⌃A → capture")));
+    EXPECT_TRUE(g_log.contains(QStringLiteral("Registered Ctrl+Super+A → capture")));
 
     xdotool({"key", "ctrl+super+a"});
     ASSERT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
@@ -149,4 +152,92 @@ TEST_F(X11HotkeyTest, UnregisteredKeysAreReleasedForOtherClients)
     free(error);
     free(codes);
     xcb_key_symbols_free(syms);
+}
+
+namespace {
+// Runs a command and waits for it; for xmodmap, whose changes the tests undo.
+void runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// Records the releases that reach a widget.
+struct ReleaseCounter : QLineEdit
+{
+    int releasesOfA = 0;
+    void keyReleaseEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_A)
+            ++releasesOfA;
+        QLineEdit::keyReleaseEvent(e);
+    }
+};
+} // namespace
+
+TEST_F(X11HotkeyTest, KeysOfTheGrabbedCombinationStillReachOurOwnWindows)
+{
+    int presses = 0;
+    ASSERT_TRUE(manager->registerHotkey(ctrlCmdA, HotkeyAction::capture, [&] { ++presses; }));
+    ReleaseCounter field;
+    field.setGeometry(100, 100, 300, 40);
+    field.show();
+    field.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == &field && field.isActiveWindow(); }));
+    // Plain A is typed into the field: its press and its release arrive.
+    xdotool({"key", "a"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field.releasesOfA == 1; }))
+        << "the release of a grabbed key was swallowed";
+    EXPECT_EQ(field.text(), QStringLiteral("a"));
+    EXPECT_EQ(presses, 0);
+    // The combination itself still fires, once.
+    xdotool({"key", "ctrl+super+a"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return presses == 1; }));
+}
+
+// The keycode that types `sym` just now.
+xcb_keycode_t keycodeOf(xcb_keysym_t sym)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, sym);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
+    free(codes);
+    xcb_key_symbols_free(syms);
+    xcb_disconnect(c);
+    return code;
+}
+
+// Presses the combination until the handler has run `count` times (the
+// regrab after a mapping change happens on the event loop, a moment later).
+bool pressUntil(const QStringList &keys, const int &presses, int count)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        xdotool(keys);
+        if (testsupport::waitUntil([&] { return presses >= count; }, 500))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(X11HotkeyTest, ALayoutChangeKeepsTheShortcutWorking)
+{
+    int presses = 0;
+    ASSERT_TRUE(manager->registerHotkey(ctrlOptK, HotkeyAction::ruler, [&] { ++presses; }));
+    const xcb_keycode_t k = keycodeOf(XK_k), j = keycodeOf(XK_j);
+    ASSERT_TRUE(k && j);
+    auto assign = [](xcb_keycode_t code, const char *syms) {
+        return QStringLiteral("keycode %1 = %2").arg(code).arg(QLatin1String(syms));
+    };
+    // Swap K and J, as a layout change moves letters to other keys.
+    runTool(QStringLiteral("xmodmap"), {"-e", assign(k, "j J"), "-e", assign(j, "k K")});
+    ASSERT_EQ(keycodeOf(XK_k), j);
+    // xdotool types the keysym: now on the other key.
+    const bool fired = pressUntil({"key", "ctrl+alt+k"}, presses, 1);
+    // Put the map back whatever happened.
+    runTool(QStringLiteral("xmodmap"), {"-e", assign(k, "k K"), "-e", assign(j, "j J")});
+    EXPECT_TRUE(fired) << "the grab stayed on the old keycode after the layout change";
+    EXPECT_TRUE(pressUntil({"key", "ctrl+alt+k"}, presses, 2));
 }

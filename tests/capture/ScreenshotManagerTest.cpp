@@ -266,6 +266,16 @@ TEST_F(Flows, RecordingRunningRefusesCapturesAndMissingPermissionStopsThem)
     EXPECT_TRUE(ScreenshotManager::ensureScreenCapturePermission());
     EXPECT_EQ(alerts, 1);
     EXPECT_FALSE(ScreenshotManager::resetScreenCapturePermission());
+
+    // A Wayland session: the X probe answers through XWayland, but the
+    // screen cannot be read. Not granted, and the alert explains it.
+    const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    EXPECT_FALSE(ScreenshotManager::ensureScreenCapturePermission());
+    EXPECT_EQ(alerts, 2);
+    runTask(manager->capture(CaptureMode::area));
+    EXPECT_TRUE(engine->asked.isEmpty());
+    qputenv("XDG_SESSION_TYPE", savedType);
 }
 
 TEST_F(Flows, CopyRendersTemplateThenWatermarkAndWritesNothing)

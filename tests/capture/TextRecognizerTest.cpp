@@ -94,3 +94,18 @@ TEST(TextRecognizer, TidyLineDropsSpacesOnlyBetweenChineseOrJapaneseCharacters)
 }
 
 } // namespace
+
+TEST(TextRecognizer, TheEngineIsUnloadedWhenIdleAndComesBackOnTheNextRequest)
+{
+    ocr::TextRecognizer &recognizer = ocr::TextRecognizer::shared();
+    recognizer.setIdleUnloadMs(300);
+    const auto first = recognize(renderText({QStringLiteral("Hello")}, 32));
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !recognizer.engineLoaded(); }, 10000))
+        << "the engine stayed loaded after the idle time";
+    // Loaded again on demand, with the same result.
+    const auto again = recognize(renderText({QStringLiteral("Hello")}, 32));
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.joinedText(), QStringLiteral("Hello"));
+    recognizer.setIdleUnloadMs(60000);
+}

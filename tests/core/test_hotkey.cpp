@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Hotkey.h"
+#include "core/KeyDisplay.h"
 
 namespace {
 Hotkey hk(quint32 code, quint32 mods) { return Hotkey{code, mods}; }
@@ -34,22 +35,28 @@ TEST(Hotkey, DisplayStringsAndParts)
         Hotkey key;
         const char *shown;
     } cases[] = {
-        {hk(0, 0x1100), "⌘⌃A"},
-        {hk(2, 0x1300), "⌘⇧⌃D"},
-        {hk(7, 0x0300), "⌘⇧X"},
-        {hk(2, 0x0800), "⌥D"},
-        {hk(122, 0x0200), "⇧key122"},
+        {hk(0, 0x1100), "Ctrl+Super+A"},
+        {hk(2, 0x1300), "Ctrl+Shift+Super+D"},
+        {hk(7, 0x0300), "Shift+Super+X"},
+        {hk(2, 0x0800), "Alt+D"},
+        {hk(2, 0x0900), "Alt+Super+D"},
+        {hk(122, 0x0200), "Shift+key122"},
         {hk(49, 0), "Space"},
-        {hk(36, 0x100), "⌘↩"},
-        {hk(53, 0), "⎋"},
-        {hk(29, 0x1b00), "⌘⇧⌥⌃0"},
-        {hk(0, 0x1100 | 0x10000), "⌘⌃A"}, // unknown bits make no part
+        {hk(36, 0x100), "Super+Enter"},
+        {hk(53, 0), "Esc"},
+        {hk(29, 0x1b00), "Ctrl+Alt+Shift+Super+0"},
+        {hk(0, 0x1100 | 0x10000), "Ctrl+Super+A"}, // unknown bits make no part
         {Hotkey::cleared(), "未设置"},
         {hk(0xFFFFFFFF, 0x100), "未设置"}, // cleared by the key code alone
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.key.displayString(), QString::fromUtf8(c.shown)) << c.key.keyCode << " " << c.key.carbonModifiers;
-    EXPECT_EQ(hk(0, 0x1100).displayParts(), (QStringList{QStringLiteral("⌘"), QStringLiteral("⌃"), QStringLiteral("A")}));
+    // Key caps: one per part.
+    EXPECT_EQ(hk(0, 0x1100).displayParts(), (QStringList{"Ctrl", "Super", "A"}));
+    // No Mac glyph anywhere a combination is shown.
+    for (const auto &c : cases)
+        for (const QChar glyph : QStringLiteral("⌘⌥⌃⇧↩⎋"))
+            EXPECT_FALSE(c.key.displayString().contains(glyph)) << c.shown;
     EXPECT_EQ(Hotkey::keyNames().size(), 39);
 }
 
@@ -121,4 +128,16 @@ TEST(Hotkey, X11AndQtKeyTables)
     EXPECT_EQ(Hotkey::x11KeysymForKeyCode(36), 0xff0du); // XK_Return
     EXPECT_EQ(Hotkey::keyCodeForQtKey(Qt::Key_D), 2u);
     EXPECT_FALSE(Hotkey::x11KeysymForKeyCode(0xFFFFFFFF).has_value());
+}
+
+TEST(KeyDisplay, LinuxNamesInOneOrder)
+{
+    EXPECT_EQ(KeyDisplay::text(Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier,
+                               QStringLiteral("Z")),
+              QStringLiteral("Ctrl+Alt+Shift+Super+Z"));
+    EXPECT_EQ(KeyDisplay::text(Qt::ControlModifier, QStringLiteral("C")), QStringLiteral("Ctrl+C"));
+    EXPECT_EQ(KeyDisplay::text(Qt::NoModifier, QStringLiteral("Esc")), QStringLiteral("Esc"));
+    EXPECT_EQ(KeyDisplay::parts(Qt::AltModifier | Qt::MetaModifier, QStringLiteral("D")),
+              (QStringList{"Alt", "Super", "D"}));
+    EXPECT_EQ(KeyDisplay::modifierNames(Qt::KeypadModifier), QStringList());
 }

@@ -2,6 +2,7 @@
 
 #include "FakeSecretStores.h"
 #include "LogCapture.h"
+#include "core/ToastPresenter.h"
 
 namespace {
 struct Pair {
@@ -168,4 +169,28 @@ TEST(StoreAppSecret, ReportsAndLogsFailureWithoutTheSecret)
     EXPECT_EQ(appSecretStore().value(QStringLiteral("ai.youdao.appSecret")), QStringLiteral("sk-123"));
     setAppSecretStoreForTesting(nullptr);
     EXPECT_EQ(appKeychainService(), QStringLiteral("com.quorvel.Quorvel"));
+}
+
+TEST(StoreAppSecret, AWriteKeptOnlyUntilLogoutIsNotAPlainSuccess)
+{
+    auto primary = std::make_shared<ControllableSecretStore>();
+    auto session = std::make_shared<ControllableSecretStore>();
+    primary->refuseWrites = true;   // the default collection is locked
+    setAppSecretStoreForTesting(std::make_shared<ResilientSecretStore>(primary, session));
+    QStringList toasts;
+    auto connection = QObject::connect(&ToastPresenter::shared(), &ToastPresenter::shown,
+                                       [&](const QString &text, const QString &) { toasts << text; });
+    EXPECT_TRUE(storeAppSecret(QStringLiteral("sk-123"), QStringLiteral("ai.apiKey.openAI")));
+    EXPECT_EQ(session->value(QStringLiteral("ai.apiKey.openAI")), QStringLiteral("sk-123"));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.first().contains(QStringLiteral("注销"))) << toasts.first().toStdString();
+    EXPECT_FALSE(toasts.first().contains(QStringLiteral("sk-123")));
+
+    // Once the default collection takes writes again, a save is a plain success.
+    primary->refuseWrites = false;
+    EXPECT_TRUE(storeAppSecret(QStringLiteral("sk-456"), QStringLiteral("ai.apiKey.openAI")));
+    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_FALSE(session->value(QStringLiteral("ai.apiKey.openAI")));
+    QObject::disconnect(connection);
+    setAppSecretStoreForTesting(nullptr);
 }

@@ -187,8 +187,15 @@ TEST_F(SettingsManagerTest, HotkeyAndSelectionKeyInEffect)
     EXPECT_EQ(m.hotkey(HotkeyAction::capture), (Hotkey{0, 0x1100}));
     EXPECT_EQ(m.hotkey(HotkeyAction::captureWithAI), (Hotkey{2, 0x1300}));
     EXPECT_EQ(m.hotkey(HotkeyAction::colorPicker), (Hotkey{7, 0x300}));
-    EXPECT_EQ(m.hotkey(HotkeyAction::ruler), (Hotkey{15, 0x300}));
-    EXPECT_EQ(m.hotkey(HotkeyAction::translateSelection), (Hotkey{2, 0x800}));
+    EXPECT_EQ(m.hotkey(HotkeyAction::ruler), (Hotkey{15, 0x1300}));            // Ctrl+Shift+Super+R
+    EXPECT_EQ(m.hotkey(HotkeyAction::translateSelection), (Hotkey{2, 0x900})); // Alt+Super+D
+    // Every global default holds Super: no plain Alt+ or Ctrl+ letter that
+    // applications use for themselves.
+    for (HotkeyAction action : allHotkeyActions()) {
+        const Hotkey key = SettingsManager::defaultHotkey(action);
+        if (!key.isCleared())
+            EXPECT_TRUE(key.carbonModifiers & Hotkey::cmdKey) << rawValue(action).toStdString();
+    }
     EXPECT_TRUE(m.hotkey(HotkeyAction::scrollingCapture).isCleared());
     EXPECT_TRUE(m.hotkey(HotkeyAction::history).isCleared());
     EXPECT_EQ(m.selectionKey(HotkeyAction::captureWithTemplate), QStringLiteral("B"));

@@ -68,14 +68,13 @@ TEST(HarnessFrame, TableIsInStartUpOrderAndSplitAtTheLaunchTest)
 TEST(HarnessFrame, RowsOfThisIssueAreWiredAndTheOthersSayNotInThisBuild)
 {
     const QStringList wired = {"QUORVEL_SNAPSHOT_DIR", "QUORVEL_STRESS_TEST", "QUORVEL_ROTATE_TEST", "QUORVEL_E2E_AREA",
-                               "QUORVEL_SCALE_TEST", "QUORVEL_TOAST_TEST", "QUORVEL_PIN_TEST"};
+                               "QUORVEL_SCALE_TEST", "QUORVEL_TOAST_TEST", "QUORVEL_PIN_TEST", "QUORVEL_OCRFOCUS_TEST"};
     for (const harness::Row &row : harness::rows()) {
         if (wired.contains(row.variable)) {
             EXPECT_TRUE(bool(row.entry)) << row.variable.toStdString();
         }
     }
-    // "4", "7" … "12" are here; "1" … "3", "5", "6" come with their own issues.
-    for (int value : {4, 7, 8, 9, 10, 11, 12})
+    for (int value = 1; value <= 12; ++value)
         EXPECT_TRUE(bool(harness::pinScenarios().at(value - 1))) << value;
 }
 

@@ -32,14 +32,14 @@ TEST(KeyCap, OneCharacterKeepsTheMinimumAndLongLabelsGrow)
 
 TEST(KeyCapGroup, OneCapPerEntryEvenRepeated)
 {
-    KeyCapGroup group({QStringLiteral("⌘"), QStringLiteral("⇧"), QStringLiteral("A"), QStringLiteral("A")});
+    KeyCapGroup group({QStringLiteral("Super"), QStringLiteral("Shift"), QStringLiteral("A"), QStringLiteral("A")});
     group.resize(group.sizeHint());
     group.show();
     const QList<KeyCap *> caps = group.caps();
     ASSERT_EQ(caps.size(), 4);
     EXPECT_EQ(caps[2]->label(), caps[3]->label());
     EXPECT_EQ(caps[1]->geometry().left() - caps[0]->geometry().right() - 1, KeyCapGroup::kSpacing);
-    group.setKeys({QStringLiteral("⌥"), QStringLiteral("D")});
+    group.setKeys({QStringLiteral("Alt"), QStringLiteral("D")});
     EXPECT_EQ(group.caps().size(), 2);
 }
 

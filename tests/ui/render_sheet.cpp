@@ -170,13 +170,13 @@ Built fill(Column *c)
     chrome->addWidget(board);
     auto *tipped = new ThemeButton(QStringLiteral("提示"), QStringLiteral("info.circle"), Kind::ghost, 13);
     chrome->addWidget(tipped, 0, Qt::AlignTop);
-    setHoverTip(tipped, QStringLiteral("撤销 ⌘Z"));
+    setHoverTip(tipped, QStringLiteral("撤销 Ctrl+Z"));
     b.tipped = tipped;
     chrome->addStretch(1);
 
     QHBoxLayout *keys = c->row(QStringLiteral("KeyCapGroup · StatusTag"));
-    keys->addWidget(new KeyCapGroup({QStringLiteral("⌘"), QStringLiteral("⇧"), QStringLiteral("A")}));
-    keys->addWidget(new KeyCapGroup({QStringLiteral("⌥"), QStringLiteral("Space")}));
+    keys->addWidget(new KeyCapGroup({QStringLiteral("Ctrl"), QStringLiteral("Super"), QStringLiteral("A")}));
+    keys->addWidget(new KeyCapGroup({QStringLiteral("Alt"), QStringLiteral("Space")}));
     keys->addWidget(new StatusTag(QStringLiteral("默认"), true));
     keys->addWidget(new StatusTag(QStringLiteral("12 项"), false));
     keys->addWidget(new ColorPresetRow(QStringLiteral("#e05a5a"),

@@ -1,7 +1,10 @@
 // The editor canvas and the quarter turn.
 #include "capture/EditorCanvas.h"
+#include "PatternImage.h"
 
 #include <QColor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,14 +13,6 @@ const QColor lightCanvas(0xF5, 0xF5, 0xFA);
 const QColor darkCanvas(0x16, 0x18, 0x26);
 
 // An image whose every pixel is distinct, so a shifted or scaled copy shows.
-QImage pattern(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 7) & 0xFF, (y * 13) & 0xFF, ((x + y) * 3) & 0xFF));
-    return img;
-}
 
 bool sameRegion(const QImage &canvas, QPoint at, const QImage &image)
 {
@@ -35,7 +30,14 @@ TEST(EditorCanvas, LargeImageIsFittedWithoutResampling)
     const QImage image = pattern(3840, 2160);
     const auto result = letterboxImage(image, QSizeF(1512, 982), 2.0, false);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->imageRect, QRectF(48, 45, 1416, 796));
+    // The rectangle is where the 3840 x 2160 pixels were drawn: pixel
+    // (130, 121) from the top-left, at the canvas's 4100 / 1512 pixels per point.
+    const qreal k = 4100.0 / 1512.0;
+    EXPECT_NEAR(result->imageRect.x(), 130 / k, 1e-9);
+    EXPECT_NEAR(result->imageRect.y(), 121 / k, 1e-9);
+    EXPECT_NEAR(result->imageRect.width(), 3840 / k, 1e-9);
+    EXPECT_NEAR(result->imageRect.height(), 2160 / k, 1e-9);
+    EXPECT_NEAR(result->imageRect.width(), 1416, 0.5);
     EXPECT_EQ(result->canvas.size(), QSize(4100, 2663));
     EXPECT_EQ(result->canvas.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_NEAR(result->canvas.devicePixelRatio(), 2.0 / 0.7375, 1e-9);
@@ -62,8 +64,9 @@ TEST(EditorCanvas, SmallImageKeepsItsSizeAndTheBandsStayClear)
     const auto tall = letterboxImage(pattern(300, 5000), QSizeF(1920, 1080), 1.0, false);
     ASSERT_TRUE(tall.has_value());
     const qreal k = tall->canvas.devicePixelRatio();
-    EXPECT_GE(tall->imageRect.top(), 40.0);
-    EXPECT_LE(tall->imageRect.bottom(), 1080.0 - 136.0);
+    // (Within the one pixel the placement rounds to.)
+    EXPECT_GE(tall->imageRect.top(), 40.0 - 1 / k);
+    EXPECT_LE(tall->imageRect.bottom(), 1080.0 - 136.0 + 1 / k);
     for (int y : {0, int(40 * k) - 1, tall->canvas.height() - 1, tall->canvas.height() - int(136 * k) + 1})
         EXPECT_EQ(QColor(tall->canvas.pixel(tall->canvas.width() / 2, y)), lightCanvas) << y;
 }
@@ -74,6 +77,27 @@ TEST(EditorCanvas, NoRoomOrNoImageGivesNoCanvas)
     EXPECT_FALSE(letterboxImage(pattern(10, 10), QSizeF(96, 600), 1.0, false).has_value());
     EXPECT_FALSE(letterboxImage(QImage(), QSizeF(800, 600), 1.0, false).has_value());
     EXPECT_FALSE(letterboxImage(pattern(10, 10), static_cast<QScreen *>(nullptr)).has_value());
+}
+
+TEST(EditorCanvas, ACanvasTooLargeForMemoryIsRefusedWithAReason)
+{
+    // A long scroll capture on a 1080p screen: every pixel kept would need a
+    // canvas of about 1.4 GB.
+    const QSize tall(1440, 12000);
+    const auto size = letterboxCanvasSize(tall, QSizeF(1920, 1080), 1.0);
+    ASSERT_TRUE(size.has_value());
+    EXPECT_GT(qint64(size->width()) * size->height(), editorcanvas::maxCanvasPixels);
+    QImage image(tall, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    EXPECT_FALSE(letterboxImage(image, QSizeF(1920, 1080), 1.0, false).has_value());
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const auto why = letterboxRefusal(image, screen);
+    ASSERT_TRUE(why.has_value());
+    EXPECT_TRUE(why->contains(QStringLiteral("1440 × 12000"))) << why->toStdString();
+    // What fits is not refused.
+    EXPECT_FALSE(letterboxRefusal(pattern(400, 300), screen).has_value());
 }
 
 TEST(EditorCanvas, QuarterTurnClockwise)

@@ -112,3 +112,25 @@ TEST_F(CountdownTest, ANewRunStartsUncancelled)
     ASSERT_TRUE(testsupport::waitUntil([&] { return second.result.has_value(); }));
     EXPECT_TRUE(*second.result);
 }
+
+TEST(CountdownNumber, EachNewNumberRollsInOverATenthOfASecond)
+{
+    CountdownState state(3);
+    CountdownView view(&state, QStringLiteral("延时截图"), {});
+    view.resize(220, 150);
+    EXPECT_DOUBLE_EQ(view.transitionProgress(), 1.0);
+    const QImage still = view.grab().toImage();
+    state.setRemaining(2);
+    // Mid-roll the picture is neither the old number nor the new one.
+    EXPECT_LT(view.transitionProgress(), 0.5);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.transitionProgress() > 0.3 && view.transitionProgress() < 0.8; }, 2000));
+    const QImage rolling = view.grab().toImage();
+    EXPECT_NE(rolling, still);
+    if (qEnvironmentVariableIsSet("QUORVEL_SNAPSHOT_DIR"))
+        rolling.save(qEnvironmentVariable("QUORVEL_SNAPSHOT_DIR") + QStringLiteral("/countdown-rolling.png"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return view.transitionProgress() == 1.0; }, 2000));
+    CountdownState two(2);
+    CountdownView settled(&two, QStringLiteral("延时截图"), {});
+    settled.resize(220, 150);
+    EXPECT_EQ(view.grab().toImage(), settled.grab().toImage()) << "the roll ends on the new number alone";
+}

@@ -98,11 +98,12 @@ TEST_F(OnboardingTest, ShortcutRowsFollowTheSettings)
 {
     const auto defaults = quickStartShortcutRows();
     ASSERT_EQ(defaults.size(), 5);
-    EXPECT_EQ(defaults[0].first, QStringLiteral("⌘⌃A"));
-    EXPECT_EQ(defaults[1].first, QStringLiteral("R / H"));
-    EXPECT_EQ(defaults[2].first, QStringLiteral("⌘⇧⌃D"));
-    EXPECT_EQ(defaults[3].first, QStringLiteral("⌥D"));
-    EXPECT_EQ(defaults[4].first, QStringLiteral("⌘⇧X"));
+    // One cap per key, with the Linux names.
+    EXPECT_EQ(defaults[0].first, (QStringList{"Ctrl", "Super", "A"}));
+    EXPECT_EQ(defaults[1].first, QStringList{QStringLiteral("R / H")});
+    EXPECT_EQ(defaults[2].first, (QStringList{"Ctrl", "Shift", "Super", "D"}));
+    EXPECT_EQ(defaults[3].first, (QStringList{"Alt", "Super", "D"}));
+    EXPECT_EQ(defaults[4].first, (QStringList{"Shift", "Super", "X"}));
     EXPECT_EQ(defaults[0].second, QStringLiteral("区域截图 · 悬停自动拾取窗口"));
     EXPECT_EQ(defaults[4].second, QStringLiteral("屏幕放大镜取色"));
 
@@ -114,9 +115,9 @@ TEST_F(OnboardingTest, ShortcutRowsFollowTheSettings)
         return Hotkey{2, Hotkey::optionKey};
     };
     const auto rows = quickStartShortcutRows();
-    EXPECT_EQ(rows[0].first, Hotkey({1, Hotkey::shiftKey}).displayString());
-    EXPECT_EQ(rows[1].first, QStringLiteral("R / H"));
-    EXPECT_EQ(rows[4].first, Hotkey::cleared().displayString());
+    EXPECT_EQ(rows[0].first, (QStringList{"Shift", "S"}));
+    EXPECT_EQ(rows[1].first, QStringList{QStringLiteral("R / H")});
+    EXPECT_EQ(rows[4].first, QStringList{Hotkey::cleared().displayString()});
 
     QuickStartWindow::shared().show(false);
     EXPECT_EQ(descriptions(QuickStartWindow::shared().view()).size(), 5);

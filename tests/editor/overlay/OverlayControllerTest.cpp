@@ -6,12 +6,17 @@
 #include "editor/SelectionModel.h"
 #include "editor/SelectionOverlayController.h"
 #include "editor/SelectionOverlayView.h"
+#include "editor/AnnotationTextEditor.h"
+#include "editor/AnnotationToolbarGroup.h"
+#include "editor/toolbar/PrimaryToolStrip.h"
 
 #include "support/TestSupport.h"
 
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -398,4 +403,267 @@ TEST_F(OverlayControllerTest, ViewPaintsTheFrozenImageUnderTheVeilAndTheSelectio
     // ...outside they are dimmed.
     EXPECT_LT(qRed(shot.pixel(600, 300)), qRed(contexts[0].image.pixel(600, 300)) + 1);
     EXPECT_NE(shot.pixel(600, 300), contexts[0].image.pixel(600, 300));
+}
+
+// --- Finishing with the text editor open -------------------------------------
+
+namespace {
+
+void sendMouse(QWidget *target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+}
+
+// Press, a wobble of `wobble` points to the right, release there.
+void clickWithWobble(QWidget *target, QPointF at, double wobble)
+{
+    sendMouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    sendMouse(target, QEvent::MouseMove, at + QPointF(wobble, 0), Qt::LeftButton);
+    sendMouse(target, QEvent::MouseButtonRelease, at + QPointF(wobble, 0), Qt::NoButton);
+}
+
+Annotation textAnnotation(const QString &text)
+{
+    Annotation a;
+    a.tool = AnnotationTool::text;
+    a.start = a.end = QPointF(20, 20);
+    a.text = text;
+    a.maxWidth = 200;
+    a.style.fontSize = 24;
+    return a;
+}
+
+} // namespace
+
+TEST_F(OverlayControllerTest, EveryWayOfFinishingKeepsTheTextBeingTyped)
+{
+    // What the output must look like: the same text, committed beforehand.
+    start();
+    controller.model()->setActiveScreenIndex(0);
+    controller.model()->setSelectionRect(QRectF(0, 0, 300, 100));
+    controller.model()->appendAnnotation(textAnnotation(QStringLiteral("Quorvel")));
+    controller.finish(SelectionOverlayController::FinishKind::complete);
+    ASSERT_TRUE(outcome);
+    const QImage expected = outcome->image.convertToFormat(QImage::Format_RGB32);
+    ASSERT_NE(expected, contexts[0].image.copy(0, 0, 300, 100));
+
+    using FK = SelectionOverlayController::FinishKind;
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"complete", [&] { controller.finish(FK::complete); }},
+        {"copy", [&] { controller.finish(FK::copy); }},
+        {"saveAs", [&] { controller.finish(FK::saveAs); }},
+        {"pin", [&] { controller.finish(FK::pin); }},
+        {"ai", [&] { controller.finish(FK::ai); }},
+        {"model callback", [&] { SelectionModel::call(controller.model()->onCopy); }},
+    };
+    for (const auto &[name, finishNow] : ways) {
+        for (const bool reopened : {false, true}) {
+            start();
+            SelectionModel *model = controller.model();
+            model->setActiveScreenIndex(0);
+            model->setSelectionRect(QRectF(0, 0, 300, 100));
+            if (reopened) {
+                // An existing text opened again: it is out of the list while typed.
+                model->appendAnnotation(textAnnotation(QStringLiteral("Quorvel")));
+                model->beginEditingAnnotation(0);
+                ASSERT_TRUE(model->annotations().isEmpty());
+            } else {
+                model->setStyle(textAnnotation({}).style);
+                model->beginNewText(QPointF(20, 20), 200);
+                auto session = *model->editingText();
+                session.text = QStringLiteral("Quorvel");
+                session.style = textAnnotation({}).style;
+                model->setEditingText(session);
+            }
+            finishNow();
+            ASSERT_TRUE(outcome) << name;
+            EXPECT_FALSE(model->editingText()) << name;
+            EXPECT_EQ(outcome->image.convertToFormat(QImage::Format_RGB32), expected)
+                << name << (reopened ? " (re-opened text)" : " (new text)");
+        }
+    }
+}
+
+// --- Clicks on a real mouse move a little ------------------------------------
+
+TEST_F(OverlayControllerTest, AClickThatWobblesAPixelIsStillAClick)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    model->setSelectionRect(QRectF(100, 100, 400, 300));
+
+    // The text tool places a text where the button went down.
+    model->setTool(AnnotationTool::text);
+    clickWithWobble(view(0), QPointF(200, 200), 1);
+    ASSERT_TRUE(model->editingText());
+    EXPECT_EQ(model->editingText()->origin, QPointF(200, 200));
+    model->cancelTextEditing();
+
+    // The badge tool places a badge.
+    model->setTool(AnnotationTool::badge);
+    clickWithWobble(view(0), QPointF(300, 250), 2);
+    ASSERT_EQ(model->annotations().size(), 1);
+    EXPECT_EQ(model->annotations()[0].tool, AnnotationTool::badge);
+    model->cancelTextEditing();
+
+    // A wobbling click on an annotation selects it; the selection stays put.
+    model->setTool(std::nullopt);
+    clickWithWobble(view(0), model->annotations()[0].start, 2);
+    EXPECT_EQ(model->selectedAnnotationID(), model->annotations()[0].id);
+    EXPECT_EQ(model->selectionRect(), QRectF(100, 100, 400, 300));
+
+    // A real drag still draws: 20 points with the rectangle tool.
+    model->setSelectedAnnotationID(std::nullopt);
+    model->setTool(AnnotationTool::rect);
+    sendMouse(view(0), QEvent::MouseButtonPress, QPointF(150, 150), Qt::LeftButton);
+    sendMouse(view(0), QEvent::MouseMove, QPointF(160, 160), Qt::LeftButton);
+    sendMouse(view(0), QEvent::MouseMove, QPointF(170, 170), Qt::LeftButton);
+    sendMouse(view(0), QEvent::MouseButtonRelease, QPointF(170, 170), Qt::NoButton);
+    ASSERT_EQ(model->annotations().size(), 2);
+    EXPECT_EQ(model->annotations()[1].start, QPointF(150, 150));
+    EXPECT_EQ(model->annotations()[1].end, QPointF(170, 170));
+}
+
+TEST_F(OverlayControllerTest, AWobblingClickInColourPickModeCopiesTheColour)
+{
+    contexts[0].image.setPixel(100, 50, qRgb(0, 255, 0));
+    controller.colorPickMode = true;
+    start();
+    QGuiApplication::clipboard()->clear();
+    QCursor::setPos(100, 50);
+    clickWithWobble(view(0), QPointF(100, 50), 1);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("#00FF00"));
+}
+
+// --- The keyboard path of text editing, through the session's real filter ----
+
+TEST_F(OverlayControllerTest, TypingKeysGoThroughTheFilterInTheirOrder)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    model->setSelectionRect(QRectF(0, 0, 400, 300));
+    model->beginNewText(QPointF(20, 20), 200);
+    auto session = *model->editingText();
+    session.text = QStringLiteral("ni");
+    model->setEditingText(session);
+    AnnotationTextEditor *editor = view(0)->findChild<AnnotationTextEditor *>();
+    ASSERT_NE(editor, nullptr);
+
+    // An input method composes: Return and Esc are its own.
+    QInputMethodEvent composing(QStringLiteral("hao"), {});
+    QCoreApplication::sendEvent(editor, &composing);
+    QTest::keyClick(window(0), Qt::Key_Return);
+    QTest::keyClick(window(0), Qt::Key_Escape);
+    ASSERT_TRUE(model->editingText()) << "Return or Esc reached the text while composing";
+    EXPECT_FALSE(outcome);
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("好"));
+    QCoreApplication::sendEvent(editor, &committed);
+
+    // Shift+Return breaks the line; Return commits.
+    QTest::keyClick(window(0), Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_TRUE(model->editingText());
+    EXPECT_TRUE(model->editingText()->text.endsWith(QLatin1Char('\n')));
+    QTest::keyClick(window(0), Qt::Key_Return);
+    EXPECT_FALSE(model->editingText());
+    ASSERT_EQ(model->annotations().size(), 1);
+    EXPECT_FALSE(outcome);
+
+    // Esc cancels a new text and leaves nothing.
+    model->beginNewText(QPointF(50, 50), 200);
+    QTest::keyClick(window(0), Qt::Key_Escape);
+    EXPECT_FALSE(model->editingText());
+    EXPECT_EQ(model->annotations().size(), 1);
+    EXPECT_FALSE(outcome);
+
+    // Esc: the open picker first, then the selected annotation, then the session.
+    model->setSelectedAnnotationID(model->annotations()[0].id);
+    model->setTemplatePickerVisible(true);
+    QTest::keyClick(window(0), Qt::Key_Escape);
+    EXPECT_FALSE(model->isTemplatePickerVisible());
+    EXPECT_TRUE(model->selectedAnnotationID());
+    QTest::keyClick(window(0), Qt::Key_Escape);
+    EXPECT_FALSE(model->selectedAnnotationID());
+    EXPECT_EQ(model->annotations().size(), 1);
+    EXPECT_FALSE(outcome);
+    // Delete removes the selected annotation and nothing else; with none selected it does nothing.
+    model->setSelectedAnnotationID(model->annotations()[0].id);
+    QTest::keyClick(window(0), Qt::Key_Delete);
+    EXPECT_TRUE(model->annotations().isEmpty());
+    QTest::keyClick(window(0), Qt::Key_Delete);
+    EXPECT_FALSE(outcome);
+    QTest::keyClick(window(0), Qt::Key_Escape);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, SelectionOutcome::Kind::cancelled);
+}
+
+// --- Where the tool strip sits -------------------------------------------------
+
+TEST_F(OverlayControllerTest, TheToolStripKeepsItsDistancesToTheSelectionAndTheEdges)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    auto *group = view(0)->findChild<AnnotationToolbarGroup *>();
+    ASSERT_NE(group, nullptr);
+    auto stripRect = [&] {
+        QWidget *strip = group->toolStrip();
+        return QRect(strip->mapTo(view(0), QPoint(0, 0)), strip->size());
+    };
+
+    // Room below: the strip's top edge 20 points under the selection.
+    model->setSelectionRect(QRectF(200, 100, 300, 150));
+    EXPECT_NEAR(stripRect().top(), 250 + 20, 1);
+    EXPECT_NEAR(stripRect().center().x(), 350, 1);
+
+    // No room below: its bottom edge 20 points over the selection.
+    model->setSelectionRect(QRectF(200, 400, 300, 180));
+    EXPECT_NEAR(stripRect().bottom() + 1, 400 - 20, 1);
+
+    // Pushed against the display's right edge: 8 points from it.
+    model->setSelectionRect(QRectF(700, 100, 90, 90));
+    EXPECT_NEAR(stripRect().right() + 1, 800 - 8, 1);
+
+    // A selection covering the display: 8 points under the top edge.
+    model->setSelectionRect(QRectF(0, 0, 800, 600));
+    EXPECT_NEAR(stripRect().top(), 8, 1);
+
+    // Clicks are kept from the selection over the bars themselves.
+    model->setSelectionRect(QRectF(200, 100, 300, 150));
+    const auto frame = view(0)->toolbarFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(frame->top(), 270, 1);
+}
+
+TEST_F(OverlayControllerTest, PickersAreExclusiveThroughTheRealStrip)
+{
+    start();
+    SelectionModel *model = controller.model();
+    model->setActiveScreenIndex(0);
+    model->setSelectionRect(QRectF(200, 100, 300, 150));
+    auto *group = view(0)->findChild<AnnotationToolbarGroup *>();
+    ASSERT_NE(group, nullptr);
+    PrimaryToolStrip *strip = group->toolStrip();
+    auto click = [&](const char *icon) {
+        QWidget *button = strip->buttonWithIcon(QString::fromLatin1(icon));
+        ASSERT_NE(button, nullptr) << icon;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click("rectangle.split.2x1");
+    EXPECT_TRUE(model->isTemplatePickerVisible());
+    EXPECT_FALSE(model->isWatermarkPickerVisible());
+    click("drop");
+    EXPECT_TRUE(model->isWatermarkPickerVisible());
+    EXPECT_FALSE(model->isTemplatePickerVisible());
+    click("rectangle.split.2x1");
+    EXPECT_TRUE(model->isTemplatePickerVisible());
+    EXPECT_FALSE(model->isWatermarkPickerVisible());
+    click("rectangle.split.2x1");
+    EXPECT_FALSE(model->isTemplatePickerVisible());
+    EXPECT_FALSE(outcome);
 }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -52,13 +53,14 @@ protected:
     }
 
     // A window of another process; returns its X id.
-    quint32 openHelper(QRect geometry, const QString &color)
+    quint32 openHelper(QRect geometry, const QString &color, const QStringList &extra = {})
     {
         auto *p = new QProcess;
         helpers << p;
         p->start(QStringLiteral(QUORVEL_BINARY_DIR "/tests/editor/overlay/overlay_x11_helper"),
-                 {QString::number(geometry.x()), QString::number(geometry.y()), QString::number(geometry.width()),
-                  QString::number(geometry.height()), color});
+                 QStringList{QString::number(geometry.x()), QString::number(geometry.y()),
+                             QString::number(geometry.width()), QString::number(geometry.height()), color} +
+                     extra);
         testsupport::waitUntil([&] { return p->canReadLine(); }, 10000);
         const quint32 id = p->readLine().trimmed().toUInt();
         // Mapped, managed and painted: its colour shows at its centre.
@@ -126,15 +128,9 @@ TEST_F(OverlayX11Test, CtrlCCopiesTheSelection)
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
     ASSERT_TRUE(waitForOutcome());
     ASSERT_EQ(outcome->kind, SelectionOutcome::Kind::copy);
-    // What the capture flow does with a copy outcome; the clipboard holds the pixels.
-    QGuiApplication::clipboard()->setImage(outcome->image);
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                 QStringLiteral("image/png"), QStringLiteral("-o")});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
-    const QImage pasted = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
-    EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32),
+    // The outcome carries the selected pixels; the capture flow's copy path
+    // (the clipboard itself) is tested end to end in AreaCapture.CtrlCPuts...
+    EXPECT_EQ(outcome->image.convertToFormat(QImage::Format_RGB32),
               frozen.copy(100, 100, 100, 50).convertToFormat(QImage::Format_RGB32));
 }
 
@@ -188,4 +184,28 @@ TEST_F(OverlayX11Test, RAndHCopyTheColourUnderTheLoupe)
                   expected);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(OverlayX11Test, WithoutTheKeyboardTheSessionEndsInsteadOfTrappingTheUser)
+{
+    QStringList toasts;
+    controller.showToast = [&](const QString &text, const QString &, std::optional<QColor>) { toasts << text; };
+    openHelper(QRect(300, 300, 200, 100), QStringLiteral("#808020"), {QStringLiteral("grab-keyboard")});
+    // The helper's grab is in place once our own attempt is refused.
+    ASSERT_TRUE(testsupport::waitUntil([] {
+        QWidget probe;
+        probe.setGeometry(0, 0, 10, 10);
+        probe.show();
+        const bool free = X11Windows::grabKeyboard(probe.windowHandle());
+        if (free)
+            X11Windows::ungrabKeyboard();
+        return !free;
+    }, 10000));
+    frozen = screen->grabWindow(0).toImage();
+    controller.present({{screen, frozen}}, [this](SelectionOutcome o) { outcome = std::move(o); });
+    ASSERT_TRUE(waitForOutcome());
+    EXPECT_EQ(outcome->kind, SelectionOutcome::Kind::cancelled);
+    EXPECT_TRUE(controller.windows().isEmpty()) << "the full-screen overlay stayed up without the keyboard";
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.first().contains(QStringLiteral("键盘")));
 }

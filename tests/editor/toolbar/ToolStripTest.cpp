@@ -58,19 +58,16 @@ TEST(ToolStrip, ToolButtonsToggleAndCloseThePopover)
     EXPECT_EQ(session.notifications, before + 1);
 }
 
-TEST(ToolStrip, PickersAreExclusive)
+TEST(ToolStrip, WatermarkButtonTogglesItsPickerAndClosesTheTemplatePicker)
 {
+    // The template button's own toggle belongs to the overlay view: it is
+    // exercised there (OverlayControllerTest, PickersAreExclusive...).
     FakeToolbarSession session;
     int templateClicks = 0;
-    PrimaryToolStrip strip(&session, [&] {
-        ++templateClicks;
-        session.setTemplatePickerVisible(!session.m_template);
-        if (session.m_template)
-            session.setWatermarkPickerVisible(false);
-    });
+    PrimaryToolStrip strip(&session, [&] { ++templateClicks; });
     QTest::mouseClick(strip.buttonWithIcon(QStringLiteral("rectangle.split.2x1")), Qt::LeftButton);
     EXPECT_EQ(templateClicks, 1);
-    EXPECT_TRUE(strip.buttonWithIcon(QStringLiteral("rectangle.split.2x1"))->isActive());
+    session.setTemplatePickerVisible(true);
     QTest::mouseClick(strip.buttonWithIcon(QStringLiteral("drop")), Qt::LeftButton);
     EXPECT_TRUE(session.m_watermark);
     EXPECT_FALSE(session.m_template);

@@ -1,0 +1,50 @@
+#pragma once
+// The result panel's window: a frameless tool window that stays on top,
+// takes the keyboard, moves when its background is dragged and closes on Esc
+// or on a click anywhere outside it.
+//
+// Clicks outside are seen by two monitors: one on this application's own
+// events (a click into another window of ours) and one on the whole desktop
+// (GlobalInputMonitor, a click into another application).
+#include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
+
+class AIKeyablePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AIKeyablePanel(QWidget *parent = nullptr);
+    ~AIKeyablePanel() override;
+
+    // Called to close this panel (Esc, click outside, the close button, Esc
+    // in the source text view); nothing happens while it is unset.
+    std::function<void()> onDismissRequest;
+
+    void installClickMonitors();
+    void removeMonitors();
+    // Whether a monitor is installed; for tests.
+    bool hasMonitors() const { return m_globalToken != 0 || m_localInstalled; }
+
+    // The panel's own shortcuts, tried before the focused control sees a key:
+    // with exactly Ctrl held, A selects all and C copies in the focused text
+    // view. Returns whether the key was handled.
+    bool performKeyEquivalent(QKeyEvent *event);
+
+    // Whether a press at `globalPos` (Qt global coordinates) lands on a
+    // result panel (this one or another), which never closes it.
+    static bool isOnAnyPanel(const QPoint &globalPos);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void requestDismiss();
+    int m_globalToken = 0;
+    bool m_localInstalled = false;
+};

@@ -1,0 +1,116 @@
+#include "ocr/PanelTranslation.h"
+
+#include "core/AppSettings.h"
+#include "core/Log.h"
+#include "core/SecretStore.h"
+#include "core/SettingsManager.h"
+#include "ocr/AIChatClient.h"
+#include "ocr/AIResultModel.h"
+#include "ocr/HttpExchange.h"
+#include "ocr/LanguageDetector.h"
+#include "ocr/SystemTranslator.h"
+#include "ocr/TranslationPrompt.h"
+#include "ocr/YoudaoTranslateClient.h"
+
+#include <QPointer>
+
+namespace {
+QCoro::Task<AIResultModel::TranslationOutcome> youdaoJob(std::shared_ptr<YoudaoTranslateClient> client, QString text,
+                                                         std::optional<QString> source, QString target, QString key,
+                                                         QString secret)
+{
+    auto call = client->translate(text, source, target, key, secret);
+    const Expected<YoudaoTranslateClient::DictionaryResult, AIFailure> result = co_await call;
+    if (!result)
+        co_return unexpected(result.error());
+    co_return result->displayText();
+}
+
+QCoro::Task<AIResultModel::TranslationOutcome> chatJob(std::shared_ptr<AIChatClient> client,
+                                                       AIChatClient::Request request)
+{
+    auto call = client->send(request);
+    AIResultModel::TranslationOutcome reply = co_await call;
+    co_return reply;
+}
+} // namespace
+
+void translateWithYoudao(const std::shared_ptr<AIResultModel> &model, const PanelTranslationServices &services)
+{
+    SettingsManager *settings = AIResultModel::settingsManager();
+    if (!settings || !services.youdao)
+        return;
+    const AISettings ai = settings->settings().ai;
+    const QString text = model->ocrText();
+    const std::optional<QString> detected = detectLanguage(text);
+    const QString target = translationTarget(ai.targetLanguage, detected);
+    const QString name = languageDisplayName(target);
+    const QString secret = appSecretStore().value(QString::fromLatin1(youdaoSecretAccount)).value_or(QString());
+    qCInfo(lcAI, "Youdao translate: source=%s target=%s", qUtf8Printable(detected.value_or(QStringLiteral("auto"))),
+           qUtf8Printable(target));
+    const std::optional<QString> sourceCode = YoudaoTranslateClient::youdaoLanguageCode(detected);
+    const QString targetCode = YoudaoTranslateClient::youdaoLanguageCode(target).value_or(QStringLiteral("zh-CHS"));
+    auto client = services.youdao;
+    const QString key = ai.youdaoAppKey;
+    model->runTranslation(QStringLiteral("有道译文（%1）").arg(name), QStringLiteral("有道翻译中…"),
+                          [client, text, sourceCode, targetCode, key, secret] {
+                              return youdaoJob(client, text, sourceCode, targetCode, key, secret);
+                          });
+}
+
+void translateWithAI(const std::shared_ptr<AIResultModel> &model, const PanelTranslationServices &services)
+{
+    SettingsManager *settings = AIResultModel::settingsManager();
+    if (!settings || !services.chat)
+        return;
+    const AISettings ai = settings->settings().ai;
+    const QString target = translationTarget(ai.targetLanguage, detectLanguage(model->ocrText()));
+    const QString name = languageDisplayName(target);
+    auto client = services.chat;
+    QPointer<SettingsManager> weakSettings(settings);
+    std::weak_ptr<AIResultModel> weakModel = model;
+    model->runTranslation(QStringLiteral("AI 译文（%1）").arg(name), QStringLiteral("AI 翻译中…"),
+                          [client, ai, name, weakSettings, weakModel] {
+                              AIChatClient::Request request;
+                              request.config = ai.translation;
+                              request.systemPrompt = translationPrompt(ai.translation.prompt, name);
+                              const auto alive = weakModel.lock();
+                              request.userInput = alive ? alive->ocrText() : QString();
+                              // The key is read when the engine starts and lives only in this request.
+                              request.apiKey = weakSettings ? weakSettings->apiKey(ai.translation.provider) : QString();
+                              request.customBaseURL = ai.baseURL;
+                              return chatJob(client, request);
+                          });
+}
+
+void translateWithSystem(const std::shared_ptr<AIResultModel> &model, const PanelTranslationServices &services)
+{
+    SettingsManager *settings = AIResultModel::settingsManager();
+    if (!settings || !services.system)
+        return;
+    services.system->start(model, settings->settings().ai.targetLanguage);
+}
+
+void installPanelTranslation(const PanelTranslationServices &services)
+{
+    AIResultModel::TranslationEngines engines;
+    engines.machine = [services](const std::shared_ptr<AIResultModel> &model) {
+        SettingsManager *settings = AIResultModel::settingsManager();
+        if (settings && settings->settings().ai.translationEngine == TranslationEngine::youdao)
+            translateWithYoudao(model, services);
+        else
+            translateWithSystem(model, services);
+    };
+    engines.ai = [services](const std::shared_ptr<AIResultModel> &model) { translateWithAI(model, services); };
+    engines.system = [services](const std::shared_ptr<AIResultModel> &model) { translateWithSystem(model, services); };
+    AIResultModel::setTranslationEngines(std::move(engines));
+}
+
+PanelTranslationServices defaultPanelTranslationServices()
+{
+    PanelTranslationServices services;
+    services.chat = std::make_shared<AIChatClient>(sharedNetworkAccess(), AIChatClient::Origins{});
+    services.youdao = std::make_shared<YoudaoTranslateClient>(sharedNetworkAccess(), YoudaoTranslateClient::Origins{});
+    services.system = std::make_shared<SystemTranslation>(std::make_shared<UnavailableSystemTranslator>());
+    return services;
+}

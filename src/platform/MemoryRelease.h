@@ -1,0 +1,20 @@
+#pragma once
+// Giving freed memory back to the system. A tray app spends most of its life
+// idle: the megabytes a capture, an encode or a text recognition needed for a
+// moment must not stay in the process afterwards. glibc keeps freed blocks
+// for reuse (in one arena per thread that ever allocated, and with a
+// threshold for mapping large blocks that creeps upwards after each large
+// free); the calls here bound that.
+#include <cstddef>
+
+namespace MemoryRelease {
+
+// Once, at start-up, before threads are made: few arenas, and large blocks
+// (whole screen pictures) always mapped on their own, so freeing one returns
+// it at once.
+void configureAllocator();
+// Returns the free memory at the top of every arena and whole free pages
+// inside them to the system. Cheap when there is little to give back.
+void releaseFreedMemory();
+
+} // namespace MemoryRelease
