@@ -30,6 +30,7 @@
 #include "recording/RecordingFiles.h"
 #include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
+#include "settings/AISettingsPage.h"
 #include "settings/FeaturedAppsPage.h"
 #include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
@@ -436,6 +437,9 @@ QWidget *AppState::makeSettingsContent()
 {
     // Pages of the libraries below the settings window register here
     // (SettingsPageFactory::registerPage), before the root view is built.
+    SettingsPageFactory::registerPage(SettingsSection::ai, [this](const SettingsContext &) {
+        return new AISettingsPage(*m_settings, defaultPanelTranslationServices());
+    });
     SettingsPageFactory::registerPage(SettingsSection::featuredApps, [](const SettingsContext &c) {
         return new FeaturedAppsPage({QUrl(QStringLiteral(QUORVEL_PLATFORM_BASE_URL)), c.openUrl});
     });
