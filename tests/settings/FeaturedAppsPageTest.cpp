@@ -1,64 +1,38 @@
 // The featured-apps page against a server on 127.0.0.1: the list, every way
 // the load fails, the retry, the icon rule and the row's links.
 #include "settings/FeaturedAppsPage.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Just enough HTTP/1.1 for one GET per connection.
-class TinyHttpServer : public QObject {
-public:
-    struct Reply {
-        int status = 200;
-        QByteArray body;
-        int delayMs = 0;
-    };
-    std::function<Reply(const QByteArray &path)> handler;
-    QList<QByteArray> paths;
+using testsupport::LocalHttpServer;
+using Reply = LocalHttpServer::Reply;
 
-    TinyHttpServer()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-            }
-        });
-    }
-    QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
-    quint16 port() const { return m_server.serverPort(); }
+Reply reply(int status, const QByteArray &body, int delayMs = 0)
+{
+    Reply r;
+    r.status = status;
+    r.body = body;
+    r.delayMs = delayMs;
+    return r;
+}
 
-private:
-    void serve(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QByteArray path = buffer.split(' ').value(1);
-        buffer.clear();
-        paths << path;
-        const Reply reply = handler ? handler(path) : Reply{404, {}};
-        QTimer::singleShot(reply.delayMs, socket, [socket, reply] {
-            socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Length: "
-                          + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body);
-            socket->disconnectFromHost();
-        });
-    }
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
-};
+bool asked(const LocalHttpServer &server, const QByteArray &path)
+{
+    for (const auto &r : server.requests())
+        if (r.path == path)
+            return true;
+    return false;
+}
 
 QByteArray pngBytes()
 {
@@ -72,13 +46,19 @@ QByteArray pngBytes()
 }
 
 struct PageFixture {
-    TinyHttpServer server;
+    LocalHttpServer server;
+    QUrl origin;
     QList<QUrl> opened;
     std::unique_ptr<FeaturedAppsPage> page;
 
+    PageFixture()
+    {
+        EXPECT_TRUE(server.start());
+        origin = QUrl(server.origin() + QLatin1Char('/'));
+    }
     void open(int timeoutMs = 10000, bool chinese = true)
     {
-        FeaturedAppsPage::Options options{server.origin(), [this](const QUrl &u) { opened << u; }, true, chinese,
+        FeaturedAppsPage::Options options{origin, [this](const QUrl &u) { opened << u; }, true, chinese,
                                           timeoutMs};
         page = std::make_unique<FeaturedAppsPage>(options);
         page->resize(700, 500);
@@ -114,16 +94,16 @@ TEST(FeaturedAppsPage, ShowsTheListWithIconsOverAllowedAddressesOnly)
 {
     PageFixture f;
     const QByteArray list = QByteArray(kList)
-                                .replace("ICON/", f.server.origin().toString().toUtf8())
-                                .replace("PORT", QByteArray::number(f.server.port()));
+                                .replace("ICON/", f.origin.toString().toUtf8())
+                                .replace("PORT", QByteArray::number(f.origin.port()));
     const QByteArray png = pngBytes();
-    f.server.handler = [&](const QByteArray &path) -> TinyHttpServer::Reply {
-        if (path == "/api/apps.php?exclude=quorvel")
-            return {200, list};
-        if (path == "/alpha.png" || path == "/beta.png")
-            return {200, png};
-        return {404, {}};
-    };
+    f.server.setHandler([&](const LocalHttpServer::Request &r) {
+        if (r.path == "/api/apps.php?exclude=quorvel")
+            return reply(200, list);
+        if (r.path == "/alpha.png" || r.path == "/beta.png")
+            return reply(200, png);
+        return reply(404, {});
+    });
     f.open();
     ASSERT_TRUE(f.settled());
     ASSERT_EQ(f.page->loadState(), FeaturedAppsPage::LoadState::loaded);
@@ -138,7 +118,7 @@ TEST(FeaturedAppsPage, ShowsTheListWithIconsOverAllowedAddressesOnly)
     // "localhost" is not the loopback address the test allows: that icon is
     // never asked for.
     QTest::qWait(200);
-    EXPECT_FALSE(f.server.paths.contains("/beta.png"));
+    EXPECT_FALSE(asked(f.server, "/beta.png"));
     EXPECT_FALSE(rows[1]->hasIcon());
     EXPECT_FALSE(f.texts().contains("已安装"));
 
@@ -162,7 +142,7 @@ TEST(FeaturedAppsPage, ShowsTheListWithIconsOverAllowedAddressesOnly)
 TEST(FeaturedAppsPage, EnglishTextsFallBackToChinese)
 {
     PageFixture f;
-    f.server.handler = [](const QByteArray &) -> TinyHttpServer::Reply { return {200, kList}; };
+    f.server.setHandler([](const LocalHttpServer::Request &) { return reply(200, kList); });
     f.open(10000, /*chinese=*/false);
     ASSERT_TRUE(f.settled());
     EXPECT_TRUE(f.texts().contains("Alpha"));
@@ -174,18 +154,18 @@ TEST(FeaturedAppsPage, EveryFailedLoadShowsTheRetryView)
 {
     const struct {
         const char *name;
-        TinyHttpServer::Reply reply;
+        Reply reply;
     } cases[] = {
-        {"204", {204, {}}},
-        {"500", {500, R"({"ok":true,"apps":[]})"}},
-        {"bad JSON", {200, "{\"ok\":tru"}},
-        {"ok false", {200, R"({"ok":false,"apps":[{"slug":"a","name_zh":"甲"}]})"}},
-        {"no ok", {200, R"({"apps":[]})"}},
-        {"over 1 MiB", {200, "{\"ok\":true,\"apps\":[],\"pad\":\"" + QByteArray(1024 * 1024, 'x') + "\"}"}},
+        {"204", reply(204, {})},
+        {"500", reply(500, R"({"ok":true,"apps":[]})")},
+        {"bad JSON", reply(200, "{\"ok\":tru")},
+        {"ok false", reply(200, R"({"ok":false,"apps":[{"slug":"a","name_zh":"甲"}]})")},
+        {"no ok", reply(200, R"({"apps":[]})")},
+        {"over 1 MiB", reply(200, "{\"ok\":true,\"apps\":[],\"pad\":\"" + QByteArray(1024 * 1024, 'x') + "\"}")},
     };
     for (const auto &c : cases) {
         PageFixture f;
-        f.server.handler = [&](const QByteArray &) { return c.reply; };
+        f.server.setHandler([&](const LocalHttpServer::Request &) { return c.reply; });
         f.open();
         ASSERT_TRUE(f.settled()) << c.name;
         EXPECT_EQ(f.page->loadState(), FeaturedAppsPage::LoadState::failed) << c.name;
@@ -197,13 +177,11 @@ TEST(FeaturedAppsPage, EveryFailedLoadShowsTheRetryView)
 TEST(FeaturedAppsPage, TimeoutThenRetryLoads)
 {
     PageFixture f;
-    int asked = 0;
-    f.server.handler = [&](const QByteArray &) -> TinyHttpServer::Reply {
-        ++asked;
-        if (asked == 1)
-            return {200, R"({"ok":true,"apps":[]})", 3000};
-        return {200, R"({"ok":true,"apps":[]})"};
-    };
+    int calls = 0;
+    f.server.setHandler([&](const LocalHttpServer::Request &) {
+        ++calls;
+        return reply(200, R"({"ok":true,"apps":[]})", calls == 1 ? 3000 : 0);
+    });
     f.open(/*timeoutMs=*/400);
     ASSERT_TRUE(f.settled());
     ASSERT_EQ(f.page->loadState(), FeaturedAppsPage::LoadState::failed);
@@ -213,11 +191,11 @@ TEST(FeaturedAppsPage, TimeoutThenRetryLoads)
             retry = b;
     ASSERT_TRUE(retry);
     retry->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return asked == 2; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calls == 2; }, 10000));
     ASSERT_TRUE(f.settled());
     EXPECT_EQ(f.page->loadState(), FeaturedAppsPage::LoadState::loaded);
     EXPECT_EQ(f.page->attempt(), 1);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(calls, 2);
     EXPECT_TRUE(f.texts().contains("暂无推荐应用。"));
 }
 
@@ -226,10 +204,11 @@ TEST(FeaturedAppsPage, NoPlatformAddressAsksNothing)
     FeaturedAppsPage empty({QUrl(), {}, false, true});
     EXPECT_EQ(empty.loadState(), FeaturedAppsPage::LoadState::loaded);
     // An http address outside the loopback is never asked either.
-    TinyHttpServer server;
-    FeaturedAppsPage plain({server.origin(), {}, /*allowLoopbackHttp=*/false, true});
+    LocalHttpServer server;
+    ASSERT_TRUE(server.start());
+    FeaturedAppsPage plain({QUrl(server.origin()), {}, /*allowLoopbackHttp=*/false, true});
     QTest::qWait(200);
-    EXPECT_TRUE(server.paths.isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
     for (FeaturedAppsPage *page : {&empty, &plain}) {
         QStringList texts;
         for (QLabel *l : page->findChildren<QLabel *>())
