@@ -1,7 +1,7 @@
 #include "settings/FeaturedAppsPage.h"
 
 #include "core/OutboundUrl.h"
-#include "settings/BoundedFetch.h"
+#include "ocr/HttpExchange.h"
 #include "settings/SettingsForm.h"
 #include "ui/Appearance.h"
 #include "ui/StatusTag.h"
@@ -12,8 +12,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -65,6 +63,29 @@ QPixmap roundedIcon(const QImage &image, qreal dpr)
     QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(kIconSide, kIconSide), Qt::KeepAspectRatio);
     p.drawImage(QRectF(QPointF((kIconSide - fitted.width()) / 2, (kIconSide - fitted.height()) / 2), fitted), image);
     return pixmap;
+}
+
+// The body of a status-200 reply within the deadline and the size cap, or
+// nothing on any failure.
+QCoro::Task<std::optional<QByteArray>> fetchBody(QUrl url, int timeoutMs, qint64 maxBytes)
+{
+    HttpOutgoing outgoing;
+    outgoing.url = url;
+    outgoing.timeoutMs = timeoutMs;
+    outgoing.maxBodyBytes = maxBytes;
+    auto exchange = sendHttp(sharedNetworkAccess(), outgoing);
+    const Expected<HttpResponse, HttpFailure> response = co_await exchange;
+    if (!response || response->status != 200)
+        co_return std::nullopt;
+    co_return response->body;
+}
+
+QCoro::Task<> fetchIcon(QPointer<FeaturedAppRow> row, QUrl url, int timeoutMs, int side)
+{
+    auto fetch = fetchBody(url, timeoutMs, FeaturedAppsPage::kMaxIconBytes);
+    const std::optional<QByteArray> bytes = co_await fetch;
+    if (row && bytes)
+        row->setIcon(decodeFeaturedIcon(*bytes, side));
 }
 
 } // namespace
@@ -167,8 +188,7 @@ void FeaturedAppRow::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- page ----
 
-FeaturedAppsPage::FeaturedAppsPage(Options options, QWidget *parent)
-    : QWidget(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
+FeaturedAppsPage::FeaturedAppsPage(Options options, QWidget *parent) : QWidget(parent), m_options(std::move(options))
 {
     m_form = installForm(this);
     load();
@@ -177,25 +197,27 @@ FeaturedAppsPage::FeaturedAppsPage(Options options, QWidget *parent)
 void FeaturedAppsPage::load()
 {
     showLoading();
-    if (m_reply)
-        m_reply->abort();
     const QUrl endpoint = featuredAppsEndpoint(m_options.platformBase);
     // No platform address in this build: there is nothing to ask.
     if (endpoint.isEmpty() || !isAllowedOutboundUrl(endpoint, m_options.allowLoopbackHttp)) {
         showLoaded({});
         return;
     }
-    const int attempt = m_attempt;
-    m_reply = startBoundedGet(*m_network, {endpoint, m_options.timeoutMs, kMaxListBytes}, this,
-                              [this, attempt](std::optional<QByteArray> body) {
-                                  if (attempt != m_attempt)
-                                      return; // a retry replaced this run
-                                  const auto response = body ? decodeFeaturedApps(*body) : std::nullopt;
-                                  if (!response || !response->ok)
-                                      showFailed();
-                                  else
-                                      showLoaded(response->apps);
-                              });
+    runLoad(QPointer<FeaturedAppsPage>(this), endpoint, m_attempt);
+}
+
+QCoro::Task<> FeaturedAppsPage::runLoad(QPointer<FeaturedAppsPage> page, QUrl endpoint, int attempt)
+{
+    auto fetch = fetchBody(endpoint, page->m_options.timeoutMs, kMaxListBytes);
+    const std::optional<QByteArray> body = co_await fetch;
+    // The page left the screen, or a retry replaced this run.
+    if (!page || attempt != page->m_attempt)
+        co_return;
+    const auto response = body ? decodeFeaturedApps(*body) : std::nullopt;
+    if (!response || !response->ok)
+        page->showFailed();
+    else
+        page->showLoaded(response->apps);
 }
 
 void FeaturedAppsPage::retry()
@@ -261,12 +283,6 @@ void FeaturedAppsPage::showLoaded(const QList<FeaturedApp> &apps)
         const auto icon = app.iconURL();
         if (!icon || !isAllowedOutboundUrl(*icon, m_options.allowLoopbackHttp))
             continue;
-        QPointer<FeaturedAppRow> target(row);
-        const int side = qRound(kIconSide * devicePixelRatioF());
-        startBoundedGet(*m_network, {*icon, m_options.timeoutMs, kMaxIconBytes}, row,
-                        [target, side](std::optional<QByteArray> bytes) {
-                            if (target && bytes)
-                                target->setIcon(decodeFeaturedIcon(*bytes, side));
-                        });
+        fetchIcon(QPointer<FeaturedAppRow>(row), *icon, m_options.timeoutMs, qRound(kIconSide * devicePixelRatioF()));
     }
 }

@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <functional>
 
+#include <QCoro/QCoroTask>
+
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
 class SettingsForm;
 
 class FeaturedAppsPage : public QWidget
@@ -37,15 +37,14 @@ public:
 
 private:
     void load();
+    static QCoro::Task<> runLoad(QPointer<FeaturedAppsPage> page, QUrl endpoint, int attempt);
     void retry();
     void showLoading();
     void showFailed();
     void showLoaded(const QList<FeaturedApp> &apps);
 
     Options m_options;
-    QNetworkAccessManager *m_network;
     SettingsForm *m_form;
-    QPointer<QNetworkReply> m_reply;
     LoadState m_state = LoadState::loading;
     int m_attempt = 0;
 };
