@@ -218,6 +218,47 @@ lines 'YOUDAO 102-RETRY ' '(error|ok): .*'
 lines 'YOUDAO DEMO ' '(error|ok): .*'
 lines 'YOUDAO WORD ' '(error: .*|ok:)'
 
+# --- Keychain ------------------------------------------------------------------
+# The secret stores on the private desktop's unlocked gnome-keyring: every case
+# runs and the resilient write lands in the default collection.
+KEYCHAIN_PASS=('roundtrip read' 'roundtrip accounts' 'roundtrip update' 'roundtrip delete'
+  'legacy query does not see protected item' 'legacy delete does not remove protected item'
+  'real resilient read back' 'real resilient stored in exactly one place' 'real resilient delete')
+KEYCHAIN_ALWAYS=('migration report' 'migration source wins' 'migration empties source' 'migration second run no-op'
+  'migration keeps source on failure' 'app secrets fallback uses the app service' 'refusing primary keeps device-id'
+  'working primary leaves fallback empty' 'fallback wins until a protected write' 'protected write clears fallback'
+  'delete removes both copies' 'delete succeeds when protected refuses but nothing is left'
+  'migration leaves fallback item while protected refuses')
+run keychain 0 60 QUORVEL_KEYCHAIN_SELFTEST=
+lines 'PASS: ' "${KEYCHAIN_PASS[@]}" "${KEYCHAIN_ALWAYS[@]}"
+lines 'INFO: ' 'real resilient write landed in protected keychain' 'protected com\.quorvel\.Quorvel: \[.*\]'
+lines 'FAIL: '
+lines 'SKIP: '
+lines 'KEYCHAIN SELFTEST: ' 'ALL PASS'
+# A private bus whose configuration lists no service directories, so nothing
+# can start a keyring by activation: the keyring cases say SKIP, the rest pass.
+BARE_BUS="$SCRATCH/bare-bus"; mkdir -p "$BARE_BUS"
+cat >"$BARE_BUS/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$BARE_BUS/socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$BARE_BUS/session.conf" --nofork --nopidfile >"$BARE_BUS/log" 2>&1 &
+BARE_BUS_PID=$!
+for _ in $(seq 100); do [ -S "$BARE_BUS/socket" ] && break; sleep 0.1; done
+run keychain-no-service 0 60 QUORVEL_KEYCHAIN_SELFTEST=1 DBUS_SESSION_BUS_ADDRESS="unix:path=$BARE_BUS/socket"
+kill "$BARE_BUS_PID" 2>/dev/null; wait "$BARE_BUS_PID" 2>/dev/null
+lines 'SKIP: ' 'roundtrip \(no Secret Service\)' 'isolation \(no Secret Service\)' 'real resilient \(no Secret Service\)'
+lines 'PASS: ' "${KEYCHAIN_ALWAYS[@]}"
+lines 'INFO: ' 'protected com\.quorvel\.Quorvel: \[\]'
+lines 'FAIL: '
+lines 'KEYCHAIN SELFTEST: ' 'ALL PASS'
+
 # --- Snapshots -------------------------------------------------------------------
 rm -rf "$ART/snapshots"
 run snapshots 0 120 QUORVEL_SNAPSHOT_DIR="$ART/snapshots" QT_QPA_PLATFORM=offscreen

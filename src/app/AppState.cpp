@@ -31,6 +31,8 @@
 #include "editor/toolbar/RecordingConfigBar.h"
 #include "platform/XdgPaths.h"
 #include "recording/RecordingSessionManager.h"
+#include "settings/AISettingsPage.h"
+#include "settings/FeaturedAppsPage.h"
 #include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
 #include "settings/TemplateSettingsPage.h"
@@ -449,6 +451,12 @@ QWidget *AppState::makeSettingsContent()
 {
     // Pages of the libraries below the settings window register here
     // (SettingsPageFactory::registerPage), before the root view is built.
+    SettingsPageFactory::registerPage(SettingsSection::ai, [this](const SettingsContext &) {
+        return new AISettingsPage(*m_settings, defaultPanelTranslationServices());
+    });
+    SettingsPageFactory::registerPage(SettingsSection::featuredApps, [](const SettingsContext &c) {
+        return new FeaturedAppsPage({QUrl(QStringLiteral(QUORVEL_PLATFORM_BASE_URL)), c.openUrl});
+    });
     SettingsPageFactory::registerPage(SettingsSection::templates, [this](const SettingsContext &) { return new TemplateSettingsPage(*m_templateManager, *m_settings); });
     SettingsPageFactory::registerPage(SettingsSection::watermarks, [this](const SettingsContext &) { return new WatermarkSettingsPage(*m_watermarkManager, *m_settings); });
     auto *root = new SettingsRootView(makeSettingsContext(), SettingsSection::general);

@@ -2,7 +2,7 @@
 
 #include "platform/MachineId.h"
 
-#include "app/OutboundUrl.h"
+#include "core/OutboundUrl.h"
 
 #include <BuildConfig.h>
 

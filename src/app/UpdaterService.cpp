@@ -4,7 +4,7 @@
 #include "core/ToastPresenter.h"
 #include "core/UserDefaults.h"
 
-#include "app/OutboundUrl.h"
+#include "core/OutboundUrl.h"
 
 #include <BuildConfig.h>
 

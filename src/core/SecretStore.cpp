@@ -195,13 +195,18 @@ std::shared_ptr<SecretStore> &storeSlot()
 }
 } // namespace
 
+std::shared_ptr<ResilientSecretStore> makeAppSecretStore()
+{
+    return std::make_shared<ResilientSecretStore>(std::make_shared<ProtectedKeychain>(appKeychainService()),
+                                                  std::make_shared<LoginKeychain>(appKeychainService()));
+}
+
 SecretStore &appSecretStore()
 {
     std::lock_guard lock(storeMutex);
     auto &slot = storeSlot();
     if (!slot)
-        slot = std::make_shared<ResilientSecretStore>(std::make_shared<ProtectedKeychain>(appKeychainService()),
-                                                      std::make_shared<LoginKeychain>(appKeychainService()));
+        slot = makeAppSecretStore();
     return *slot;
 }
 

@@ -116,8 +116,11 @@ private:
 // "com.quorvel.Quorvel".
 QString appKeychainService();
 
-// The process-wide store: ProtectedKeychain over LoginKeychain for
-// appKeychainService(), built on first use.
+// A store built the app's way: ProtectedKeychain over LoginKeychain, both for
+// appKeychainService().
+std::shared_ptr<ResilientSecretStore> makeAppSecretStore();
+
+// The process-wide store: makeAppSecretStore(), built on first use.
 SecretStore &appSecretStore();
 // Tests (and the keychain self-test) swap the process-wide store; pass
 // nullptr to go back to the real one.

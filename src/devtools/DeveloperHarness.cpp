@@ -6,6 +6,7 @@
 #include "devtools/CaptureSelfTests.h"
 #include "devtools/ClickThroughSelfTest.h"
 #include "devtools/ColorPickSelfTest.h"
+#include "devtools/KeychainSelfTest.h"
 #include "devtools/OcrSelfTests.h"
 #include "devtools/TranslationSelfTests.h"
 #include "ocr/PanelTranslation.h"
@@ -210,8 +211,9 @@ void startAfterLaunchTest(const HarnessContext &context)
 namespace DebugKeychainSelfTest {
 void runIfRequested()
 {
-    if (qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_SELFTEST"))
-        harness::notInThisBuild(QStringLiteral("QUORVEL_KEYCHAIN_SELFTEST"));
+    if (!qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_SELFTEST"))
+        return;
+    harnessExit(runKeychainSelfTest(realKeychainSelfTestStores()).isEmpty() ? 0 : 1);
 }
 } // namespace DebugKeychainSelfTest
 

@@ -2,6 +2,7 @@
 // height cap, and a composition that includes the frames still waiting.
 #include "ScrollFrames.h"
 #include "scroll/ScrollStitchWorker.h"
+#include "support/StderrCapture.h"
 #include "support/TestSupport.h"
 
 #include <QLoggingCategory>
@@ -18,37 +19,7 @@ using scrolltest::makePage;
 
 namespace {
 
-// Everything written to stderr (fd 2) while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, 2);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
+using testsupport::StderrCapture;
 
 // The log's own lines would go to stderr too in a test process.
 struct QuietLog {

@@ -1,4 +1,4 @@
-#include "app/OutboundUrl.h"
+#include "core/OutboundUrl.h"
 
 #include <QHostAddress>
 
