@@ -15,7 +15,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
   x11-xserver-utils dbus gnome-keyring
-  ffmpeg pulseaudio pulseaudio-utils)
+  ffmpeg pulseaudio pulseaudio-utils at-spi2-core python3-pyatspi)
 
 # libFuzzer targets: clang with its sanitizer runtimes.
 FUZZ_PKGS=(clang-14 libclang-rt-14-dev)

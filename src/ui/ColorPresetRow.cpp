@@ -1,5 +1,7 @@
 #include "ui/ColorPresetRow.h"
 
+#include "ui/PaintedAccessible.h"
+
 #include "ui/HexColor.h"
 #include "ui/SystemStyle.h"
 
@@ -13,6 +15,29 @@ ColorPresetRow::ColorPresetRow(const QString &colorHex, const QStringList &prese
     : QWidget(parent), m_colorHex(colorHex), m_presets(presets)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Each swatch is one radio button, named by its place and its colour.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Grouping;
+    a11y.name = [] { return QStringLiteral("颜色"); };
+    a11y.items = [this] {
+        QList<PaintedAccessibleItem> items;
+        for (int i = 0; i < m_presets.size(); ++i)
+            items.append({QStringLiteral("颜色 %1 %2").arg(i + 1).arg(m_presets.at(i)), QAccessible::RadioButton,
+                          swatchRect(i).toAlignedRect(), isSelected(i)});
+        return items;
+    };
+    a11y.pressItem = [this](int index) { choose(index); };
+    setPaintedAccessible(this, std::move(a11y));
+}
+
+void ColorPresetRow::choose(int index)
+{
+    if (index < 0 || index >= m_presets.size())
+        return;
+    m_colorHex = m_presets.at(index);
+    update();
+    notifyPaintedAccessibleChanged(this);
+    emit colorHexChanged(m_colorHex);
 }
 
 void ColorPresetRow::setColorHex(const QString &colorHex)
@@ -98,9 +123,7 @@ void ColorPresetRow::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = -1;
     if (event->button() != Qt::LeftButton || index < 0 || index != pressed)
         return;
-    m_colorHex = m_presets.at(index);
-    update();
-    emit colorHexChanged(m_colorHex);
+    choose(index);
 }
 
 bool ColorPresetRow::event(QEvent *event)

@@ -18,6 +18,8 @@ public:
     void setPresets(const QStringList &presets);
 
     bool isSelected(int index) const;
+    // Chooses swatch `index` as pressing it does (emits colorHexChanged).
+    void choose(int index);
     // The 18-pixel circle of swatch `index`, in widget coordinates.
     QRectF swatchRect(int index) const;
     int swatchAt(const QPointF &pos) const;

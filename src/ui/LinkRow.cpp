@@ -1,5 +1,6 @@
 #include "ui/LinkRow.h"
 
+#include "ui/PaintedAccessible.h"
 #include "ui/SettingLabel.h"
 #include "ui/Symbol.h"
 #include "ui/SystemStyle.h"
@@ -22,6 +23,12 @@ LinkRow::LinkRow(const QString &title, const std::optional<QString> &subtitle, Q
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusPolicy(Qt::TabFocus);
+    // It opens a page or a folder: a link, read by its title.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Link;
+    a11y.name = [this] { return text(); };
+    a11y.press = [this] { click(); };
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 double LinkRow::markWidth() const { return symbolBoxSize(kMarkSize).width(); }

@@ -1,5 +1,6 @@
 #include "ui/ThemeSegmented.h"
 
+#include "ui/PaintedAccessible.h"
 #include "ui/Shapes.h"
 #include "ui/Theme.h"
 
@@ -19,6 +20,31 @@ ThemeSegmented::ThemeSegmented(const QList<Option> &options, const QVariant &sel
     setMouseTracking(true);
     // The row keeps its natural size; it never stretches to its parent.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // One of many: each option is a radio button of the group.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Grouping;
+    a11y.items = [this] {
+        QList<PaintedAccessibleItem> items;
+        const int selected = selectedIndex();
+        for (int i = 0; i < m_options.size(); ++i)
+            items.append({m_options.at(i).label, QAccessible::RadioButton, cellRect(i).toAlignedRect(), i == selected});
+        return items;
+    };
+    a11y.pressItem = [this](int index) { choose(index); };
+    setPaintedAccessible(this, std::move(a11y));
+}
+
+void ThemeSegmented::choose(int index)
+{
+    if (index < 0 || index >= m_options.size())
+        return;
+    const QVariant value = m_options.at(index).value;
+    if (value == m_selection)
+        return;
+    m_selection = value;
+    update();
+    notifyPaintedAccessibleChanged(this);
+    emit selectionChanged(value);
 }
 
 void ThemeSegmented::setOptions(const QList<Option> &options)
@@ -144,12 +170,7 @@ void ThemeSegmented::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = -1;
     if (index < 0 || index != pressed)
         return;
-    const QVariant value = m_options.at(index).value;
-    if (value == m_selection)
-        return;
-    m_selection = value;
-    update();
-    emit selectionChanged(value);
+    choose(index);
 }
 
 void ThemeSegmented::mouseMoveEvent(QMouseEvent *event)

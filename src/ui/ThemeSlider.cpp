@@ -1,5 +1,6 @@
 #include "ui/ThemeSlider.h"
 
+#include "ui/PaintedAccessible.h"
 #include "ui/Shapes.h"
 #include "ui/Theme.h"
 
@@ -12,6 +13,18 @@ ThemeSlider::ThemeSlider(double value, double lower, double upper, QWidget *pare
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(kKnob));
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Slider;
+    a11y.range = PaintedAccessibleRange{[this] { return m_value; },
+                                        [this](double v) {
+                                            if (m_upper == m_lower)
+                                                return;
+                                            m_value = v;
+                                            update();
+                                            emit valueChanged(m_value);
+                                        },
+                                        [this] { return m_lower; }, [this] { return m_upper; }, 0};
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 void ThemeSlider::setValue(double value)
