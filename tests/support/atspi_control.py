@@ -6,6 +6,8 @@
 #   atspi_control.py find  NAME   prints "role|state,state,...|x y w h"
 #   atspi_control.py press NAME   runs its press (or toggle) action
 #   atspi_control.py list         prints every named control, one a line
+#   atspi_control.py unnamed      prints every control a user acts on that has
+#                                 no name (role and place), one a line
 #
 # Only showing controls count (a hidden bar keeps its buttons on the bus).
 # Exits 1 when no such control is showing.
@@ -53,6 +55,14 @@ def describe(acc):
     return f"{acc.getRoleName()}|{states}|{ext.x} {ext.y} {ext.width} {ext.height}"
 
 
+# Roles of the controls a user presses, types into or chooses.
+INTERACTIVE = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_RADIO_BUTTON,
+    pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_LINK, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_PAGE_TAB,
+}
+
+
 def find(name):
     for acc in controls():
         try:
@@ -69,6 +79,14 @@ def main(argv):
             try:
                 if acc.name:
                     print(f"{acc.name}|{describe(acc)}")
+            except Exception:
+                continue
+        return 0
+    if len(argv) == 2 and argv[1] == "unnamed":
+        for acc in controls():
+            try:
+                if acc.getRole() in INTERACTIVE and not acc.name:
+                    print(describe(acc))
             except Exception:
                 continue
         return 0

@@ -124,6 +124,9 @@ void PrimaryToolStrip::build()
     for (AnnotationTool tool : allAnnotationTools()) {
         m_toolButtons << button(symbolName(tool), displayName(tool), [this, tool] { selectTool(tool); });
         m_toolButtons.last()->setToggle(true);
+        // The text tool shows "Aa", which reads as two letters: say what it is.
+        if (tool == AnnotationTool::text)
+            m_toolButtons.last()->setAccessibleName(QStringLiteral("文字"));
     }
     separator();
     button(QStringLiteral("text.viewfinder"), QStringLiteral("OCR 识别（翻译 / 复制）"),

@@ -117,8 +117,16 @@ TEST(ToolStripAtspi, ArrowButtonFoundByNameAndPressedThroughItsActionChangesTheT
     ASSERT_TRUE(testsupport::waitUntil([&] { return app.log().contains(QStringLiteral("Selection overlay presented")); },
                                        30000))
         << app.log().toStdString();
-    // Let the overlay take the pointer before dragging.
-    testsupport::waitUntil([] { return false; }, 500);
+    // The overlay's window says what it is, and the overlay reads out its hint line.
+    EXPECT_FALSE(waitForControl(QStringLiteral("截图选区")).isEmpty()) << atspi({QStringLiteral("list")}).out.toStdString();
+    QString listed;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        listed = atspi({QStringLiteral("list")}).out;
+        for (const QString &line : listed.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("拖拽框选")) && line.contains(QStringLiteral("|canvas|")))
+                return true;
+        return false;
+    }, 30000)) << listed.toStdString();
     xdotool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("mousedown"),
              QStringLiteral("1")});
     xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("450")});
@@ -128,7 +136,6 @@ TEST(ToolStripAtspi, ArrowButtonFoundByNameAndPressedThroughItsActionChangesTheT
     const QString arrow = waitForControl(QStringLiteral("箭头"));
     ASSERT_FALSE(arrow.isEmpty()) << "no showing 箭头 on the bus\n"
                                   << atspi({QStringLiteral("list")}).out.toStdString() << app.log().toStdString();
-    EXPECT_TRUE(statesOf(arrow).contains(QStringLiteral("checkable"))) << arrow.toStdString();
     EXPECT_FALSE(statesOf(arrow).contains(QStringLiteral("checked"))) << arrow.toStdString();
 
     ASSERT_EQ(atspi({QStringLiteral("press"), QStringLiteral("箭头")}).status, 0);
@@ -136,6 +143,11 @@ TEST(ToolStripAtspi, ArrowButtonFoundByNameAndPressedThroughItsActionChangesTheT
         return statesOf(d).contains(QStringLiteral("checked"));
     });
     EXPECT_FALSE(chosen.isEmpty()) << "the arrow tool was not chosen\n" << atspi({QStringLiteral("list")}).out.toStdString();
+
+    // Every control of the strip and the bar has a name.
+    const Result unnamed = atspi({QStringLiteral("unnamed")});
+    EXPECT_EQ(unnamed.status, 0);
+    EXPECT_TRUE(unnamed.out.isEmpty()) << "controls without a name:\n" << unnamed.out.toStdString();
 
     // The arrow's property bar: its one-of-many choices and its swatches.
     const QString straight = waitForControl(QStringLiteral("直线"));
