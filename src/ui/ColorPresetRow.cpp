@@ -1,11 +1,12 @@
 #include "ui/ColorPresetRow.h"
 
-#include "ui/PaintedAccessible.h"
-
+#include "ui/FocusRing.h"
 #include "ui/HexColor.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/SystemStyle.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -28,6 +29,23 @@ ColorPresetRow::ColorPresetRow(const QString &colorHex, const QStringList &prese
     };
     a11y.pressItem = [this](int index) { choose(index); };
     setPaintedAccessible(this, std::move(a11y));
+    setFocusPolicy(Qt::TabFocus);
+    attachFocusRing(this, kSwatch / 2);
+}
+
+void ColorPresetRow::keyPressEvent(QKeyEvent *event)
+{
+    // Left and right move the choice along the swatches.
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || m_presets.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int current = -1;
+    for (int i = 0; i < m_presets.size() && current < 0; ++i)
+        if (isSelected(i))
+            current = i;
+    choose(current < 0 ? 0 : std::clamp(current + step, 0, int(m_presets.size()) - 1));
 }
 
 void ColorPresetRow::choose(int index)

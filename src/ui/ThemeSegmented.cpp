@@ -1,10 +1,12 @@
 #include "ui/ThemeSegmented.h"
 
+#include "ui/FocusRing.h"
 #include "ui/PaintedAccessible.h"
 #include "ui/Shapes.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -32,6 +34,20 @@ ThemeSegmented::ThemeSegmented(const QList<Option> &options, const QVariant &sel
     };
     a11y.pressItem = [this](int index) { choose(index); };
     setPaintedAccessible(this, std::move(a11y));
+    setFocusPolicy(Qt::TabFocus);
+    attachFocusRing(this, kRadius);
+}
+
+void ThemeSegmented::keyPressEvent(QKeyEvent *event)
+{
+    // Left and right move the choice, as in a group of radio buttons.
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || m_options.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int current = selectedIndex();
+    choose(current < 0 ? 0 : std::clamp(current + step, 0, int(m_options.size()) - 1));
 }
 
 void ThemeSegmented::choose(int index)

@@ -1,6 +1,7 @@
 // Each kit control as a screen reader sees it: the name, role, states, value
 // and actions of its accessible interface, and its painted parts as children.
 #include "ui/ColorPresetRow.h"
+#include "ui/FocusRing.h"
 #include "ui/KeyCap.h"
 #include "ui/LinkRow.h"
 #include "ui/ThemeButton.h"
@@ -203,4 +204,43 @@ TEST(KitAccessibility, LinkRowIsALinkNamedByItsTitle)
     QSignalSpy clicked(&row, &QAbstractButton::clicked);
     act(i, QAccessibleActionInterface::pressAction());
     EXPECT_EQ(clicked.size(), 1);
+}
+
+TEST(KitKeyboard, TabReachableControlsGetTheRingAndKeysChoose)
+{
+    QWidget host;
+    auto *seg = new ThemeSegmented({{1, QStringLiteral("左")}, {2, QStringLiteral("中")}, {3, QStringLiteral("右")}}, 1,
+                                   13, false, &host);
+    auto *slider = new ThemeSlider(0, 0, 100, &host);
+    auto *swatches = new ColorPresetRow(QStringLiteral("#000000"), {QStringLiteral("#000000"), QStringLiteral("#FFFFFF")});
+    swatches->setParent(&host); // the ring follows a parent given later
+    auto *link = new LinkRow(QStringLiteral("官网"), std::nullopt, &host);
+    for (QWidget *w : QList<QWidget *>{seg, slider, swatches, link})
+        EXPECT_TRUE(w->focusPolicy() & Qt::TabFocus) << w->metaObject()->className();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChildren<FocusRing *>().size() == 4; }, 2000));
+
+    QSignalSpy segChanged(seg, &ThemeSegmented::selectionChanged);
+    QTest::keyClick(seg, Qt::Key_Right);
+    QTest::keyClick(seg, Qt::Key_Right);
+    QTest::keyClick(seg, Qt::Key_Right);
+    EXPECT_EQ(seg->selection().toInt(), 3) << "stops at the last option";
+    EXPECT_EQ(segChanged.size(), 2);
+    QTest::keyClick(seg, Qt::Key_Left);
+    EXPECT_EQ(seg->selection().toInt(), 2);
+
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(slider->value(), 5);
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(slider->value(), 100);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(slider->value(), 100);
+    QTest::keyClick(slider, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(slider->value(), 0);
+
+    QTest::keyClick(swatches, Qt::Key_Right);
+    EXPECT_EQ(swatches->colorHex(), QStringLiteral("#FFFFFF"));
+
+    QSignalSpy opened(link, &QAbstractButton::clicked);
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_TRUE(opened.wait(2000) || opened.size() == 1);
 }
