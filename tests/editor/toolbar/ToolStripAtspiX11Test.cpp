@@ -2,16 +2,12 @@
 // tool strip is found by name over AT-SPI, the "箭头" button is pressed through
 // its action, and the tool changes — the button reports itself checked and the
 // arrow's property bar, its swatches included, shows up on the bus too.
+#include "scroll/AppProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScreen>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -54,45 +50,6 @@ QString waitForControl(const QString &name, const std::function<bool(const QStri
 
 QStringList statesOf(const QString &description) { return description.section(QLatin1Char('|'), 1, 1).split(QLatin1Char(',')); }
 
-struct App {
-    QTemporaryDir dir;
-    QProcess process;
-
-    App()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir.path());
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
-            const QString path = dir.filePath(QString::fromLatin1(name).toLower());
-            QDir().mkpath(path);
-            env.insert(QLatin1String(name), path);
-        }
-        // Qt otherwise asks the desktop's settings whether a screen reader runs.
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        process.setProcessEnvironment(env);
-        QDir().mkpath(dir.filePath(QStringLiteral("xdg_config_home/Quorvel")));
-        QFile defaults(dir.filePath(QStringLiteral("xdg_config_home/Quorvel/defaults.json")));
-        if (defaults.open(QIODevice::WriteOnly))
-            defaults.write(R"({"quorvel.quickstart.seen": true})");
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(QUORVEL_BINARY_DIR "/src/app/quorvel"), {});
-    }
-    ~App()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            if (!process.waitForFinished(5000))
-                process.kill();
-            process.waitForFinished(2000);
-        }
-    }
-    QString log() const
-    {
-        QFile f(dir.filePath(QStringLiteral("xdg_state_home/Quorvel/quorvel.log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-};
-
 void xdotool(const QStringList &args) { run(QStringLiteral("xdotool"), args); }
 
 } // namespace
@@ -108,7 +65,9 @@ TEST(ToolStripAtspi, ArrowButtonFoundByNameAndPressedThroughItsActionChangesTheT
               0)
         << "no accessibility bus: run inside scripts/test-env.sh";
 
-    App app;
+    // Qt otherwise asks the desktop's settings whether a screen reader runs.
+    scrolltest::AppProcess app({{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")}});
+    app.start();
     ASSERT_TRUE(testsupport::waitUntil([&] { return app.log().contains(QStringLiteral("AppState bootstrap complete")); },
                                        60000))
         << app.log().toStdString();
