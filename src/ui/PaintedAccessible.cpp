@@ -5,30 +5,29 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
-// Holds a widget's description; a child object so it goes with the widget.
-class SpecHolder : public QObject {
-public:
-    SpecHolder(QWidget *widget, PaintedAccessibleSpec spec) : QObject(widget), spec(std::move(spec))
-    {
-        setObjectName(QStringLiteral("quorvel_painted_accessible"));
-    }
-    PaintedAccessibleSpec spec;
-};
-
-SpecHolder *holderOf(const QObject *object)
+// The descriptions, by widget. Kept beside the widgets rather than as child
+// objects, so no control sees an extra child; an entry goes with its widget.
+std::unordered_map<const QObject *, std::shared_ptr<const PaintedAccessibleSpec>> &specs()
 {
-    return object ? object->findChild<SpecHolder *>(QStringLiteral("quorvel_painted_accessible"),
-                                                    Qt::FindDirectChildrenOnly)
-                  : nullptr;
+    static std::unordered_map<const QObject *, std::shared_ptr<const PaintedAccessibleSpec>> map;
+    return map;
+}
+
+std::shared_ptr<const PaintedAccessibleSpec> specOf(const QObject *object)
+{
+    const auto it = object ? specs().find(object) : specs().end();
+    return it == specs().end() ? nullptr : it->second;
 }
 
 QList<PaintedAccessibleItem> itemsOf(const QWidget *widget)
 {
-    const SpecHolder *h = holderOf(widget);
-    return h && h->spec.items ? h->spec.items() : QList<PaintedAccessibleItem>{};
+    const auto spec = specOf(widget);
+    return spec && spec->items ? spec->items() : QList<PaintedAccessibleItem>{};
 }
 
 // One painted part; it lives as long as its control's interface.
@@ -77,9 +76,9 @@ public:
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString &name) override
     {
-        const SpecHolder *h = holderOf(m_widget);
-        if (name == pressAction() && h && h->spec.pressItem && isValid() && m_widget->isEnabled())
-            h->spec.pressItem(m_index);
+        const auto spec = specOf(m_widget);
+        if (name == pressAction() && spec && spec->pressItem && isValid() && m_widget->isEnabled())
+            spec->pressItem(m_index);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
@@ -100,7 +99,7 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         switch (t) {
         case QAccessible::Name: {
             if (!widget()->accessibleName().isEmpty())
@@ -139,12 +138,12 @@ public:
 
     int childCount() const override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         return s && s->items ? int(s->items().size()) : QAccessibleWidget::childCount();
     }
     QAccessibleInterface *child(int index) const override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         if (!s || !s->items)
             return QAccessibleWidget::child(index);
         if (index < 0 || index >= childCount())
@@ -156,7 +155,7 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         if (!s || !s->items)
             return QAccessibleWidget::indexOfChild(child);
         for (int i = 0; i < m_itemIds.size(); ++i)
@@ -166,7 +165,7 @@ public:
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         if (!s || !s->items)
             return QAccessibleWidget::childAt(x, y);
         for (int i = 0; i < childCount(); ++i)
@@ -178,7 +177,7 @@ public:
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::ValueInterface) {
-            const PaintedAccessibleSpec *s = spec();
+            const auto s = spec();
             return s && s->range ? static_cast<QAccessibleValueInterface *>(this) : nullptr;
         }
         return QAccessibleWidget::interface_cast(type);
@@ -187,13 +186,13 @@ public:
     QStringList actionNames() const override
     {
         QStringList names;
-        if (const PaintedAccessibleSpec *s = spec(); s && s->press)
+        if (const auto s = spec(); s && s->press)
             names << (checked() ? toggleAction() : pressAction());
         return names + QAccessibleWidget::actionNames();
     }
     void doAction(const QString &name) override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         if (s && s->press && (name == pressAction() || name == toggleAction())) {
             if (widget()->isEnabled())
                 s->press();
@@ -204,12 +203,12 @@ public:
 
     QVariant currentValue() const override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         return s && s->range && s->range->value ? QVariant(s->range->value()) : QVariant();
     }
     void setCurrentValue(const QVariant &value) override
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         if (s && s->range && s->range->setValue && widget()->isEnabled())
             s->range->setValue(std::clamp(value.toDouble(), s->range->minimum(), s->range->maximum()));
     }
@@ -220,14 +219,11 @@ public:
 private:
     std::optional<bool> checked() const
     {
-        const PaintedAccessibleSpec *s = spec();
+        const auto s = spec();
         return s && s->checked ? s->checked() : std::nullopt;
     }
-    const PaintedAccessibleSpec *spec() const
-    {
-        const SpecHolder *h = holderOf(widget());
-        return h ? &h->spec : nullptr;
-    }
+    // Shared, so a description replaced during a call stays alive until it returns.
+    std::shared_ptr<const PaintedAccessibleSpec> spec() const { return specOf(widget()); }
     mutable QList<QAccessible::Id> m_itemIds;
 };
 
@@ -235,8 +231,8 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    const SpecHolder *h = holderOf(object);
-    return h ? new PaintedWidgetAccessible(static_cast<QWidget *>(object), h->spec.role) : nullptr;
+    const auto spec = specOf(object);
+    return spec ? new PaintedWidgetAccessible(static_cast<QWidget *>(object), spec->role) : nullptr;
 }
 
 } // namespace
@@ -248,12 +244,15 @@ void setPaintedAccessible(QWidget *widget, PaintedAccessibleSpec spec)
         return true;
     }();
     Q_UNUSED(installed);
-    delete holderOf(widget);
-    new SpecHolder(widget, std::move(spec));
+    const QAccessible::Role role = spec.role;
+    const bool known = specs().count(widget) > 0;
+    specs()[widget] = std::make_shared<const PaintedAccessibleSpec>(std::move(spec));
+    if (!known)
+        QObject::connect(widget, &QObject::destroyed, [widget] { specs().erase(widget); });
     // An interface Qt made before the description (or from an older one)
     // would keep answering for the widget: drop it so the next query asks us.
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    if (iface && (!dynamic_cast<PaintedWidgetAccessible *>(iface) || iface->role() != holderOf(widget)->spec.role))
+    if (iface && (!dynamic_cast<PaintedWidgetAccessible *>(iface) || iface->role() != role))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
 }
 
