@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A private desktop for the tests: Xvfb on a free display, openbox, a tray host,
-# a session bus with an unlocked gnome-keyring, a PulseAudio server. Runs the given command inside
+# a session bus with an unlocked gnome-keyring, the accessibility bus, a PulseAudio server. Runs the given command inside
 # it and stops everything by PID afterwards.  Usage: bash scripts/test-env.sh <command...>
 set -euo pipefail
 
@@ -42,6 +42,11 @@ export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$WORK/bus")"
 printf 'ci-password' | gnome-keyring-daemon --foreground --unlock --components=secrets \
   >"$WORK/gkd.env" 2>"$WORK/gkd.log" & PIDS+=($!)
 waitfor "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q 'boolean true'"
+
+# The accessibility bus, so end-to-end tests can find controls by name over
+# AT-SPI (apps started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 register on it).
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 & PIDS+=($!)
+waitfor "dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'"
 
 # Audio for the recording tests: a null sink as default output with a 440 Hz
 # sine playing into it (the "system audio"), and an 880 Hz sine source as the

@@ -2,6 +2,7 @@
 #include "ui/ChromeBackground.h"
 
 #include "platform/EscapeKeyGrab.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/Theme.h"
 
 #include <QCoro/QCoroTimer>
@@ -43,6 +44,18 @@ CountdownView::CountdownView(CountdownState *state, const QString &message, std:
     setAttribute(Qt::WA_TranslucentBackground);
     m_shown = state ? QString::number(state->remaining()) : QString();
     connect(state, &CountdownState::changed, this, &CountdownView::startTransition);
+    // Read as the seconds left and the message; pressing it cancels, like a click.
+    setAccessibleDescription(QStringLiteral("点击或 Esc 取消"));
+    PaintedAccessibleSpec a11y;
+    a11y.name = [this] {
+        return m_state ? QStringLiteral("%1 %2").arg(m_state->remaining()).arg(m_message) : m_message;
+    };
+    a11y.press = [this] {
+        if (m_onCancel)
+            m_onCancel();
+    };
+    setPaintedAccessible(this, std::move(a11y));
+    connect(state, &CountdownState::changed, this, [this] { notifyPaintedAccessibleChanged(this); });
 }
 
 void CountdownView::startTransition()
@@ -146,7 +159,7 @@ CountdownPanel::CountdownPanel(QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setTranslucentWhereComposited(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(QStringLiteral("quorvel.countdown"));
+    setWindowTitle(QStringLiteral("延时截图倒计时"));
 }
 
 void CountdownPanel::keyPressEvent(QKeyEvent *event)

@@ -79,6 +79,8 @@ void OnboardingWindowOwner::present(OnboardingPage *page)
 {
     QWidget *window = makeOnboardingWindow();
     m_window = window;
+    // The window is named after its page, so the desktop and a screen reader say which it is.
+    window->setWindowTitle(page->accessibleName());
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);

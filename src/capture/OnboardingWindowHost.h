@@ -37,7 +37,7 @@ private:
 QRect fittedFrame(const QRect &current, const QSize &reported);
 
 // The window of a first-run page: fixed size, stays above ordinary windows,
-// a close button and no title text; its appearance follows
+// a close button and the title its page is named by; its appearance follows
 // "QUORVEL_FORCE_APPEARANCE".
 QWidget *makeOnboardingWindow();
 

@@ -116,6 +116,7 @@ std::function<void()> &PermissionOnboardingWindow::relaunch()
 PermissionOnboardingView::PermissionOnboardingView(bool previewDenied, std::function<void()> onClose, QWidget *parent)
     : OnboardingPage(pageWidth, parent), m_previewDenied(previewDenied), m_onClose(std::move(onClose))
 {
+    setAccessibleName(QStringLiteral("欢迎使用 Quorvel"));
     m_granted = previewDenied ? false : PermissionOnboardingWindow::probe()();
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(28, 30, 28, 24);

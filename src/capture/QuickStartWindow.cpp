@@ -73,6 +73,7 @@ QList<QPair<QStringList, QString>> quickStartShortcutRows()
 QuickStartView::QuickStartView(std::function<void(bool)> onClose, QWidget *parent)
     : OnboardingPage(pageWidth, parent), m_onClose(std::move(onClose))
 {
+    setAccessibleName(QStringLiteral("Quorvel 快速上手"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(28, 30, 28, 24);
     v->setSpacing(16);

@@ -1,5 +1,6 @@
 #include "ToastPresenter.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
@@ -200,6 +201,7 @@ void ToastPresenter::show(const QString &text, const QString &icon, std::optiona
     // The message as window name: window managers, accessibility tools and
     // the end-to-end tests can tell which toast is up.
     view->setWindowTitle(text);
+    view->setAccessibleName(text);
     X11Desktop::makeToastWindow(view);
     if (translucent) {
         view->setAttribute(Qt::WA_TranslucentBackground);
@@ -213,6 +215,12 @@ void ToastPresenter::show(const QString &text, const QString &icon, std::optiona
     view->setGeometry(placement(view->capsuleSize(), view->margin(), screenUnderMouse()));
     view->show();
     m_window = view;
+    // A toast never takes the focus, so a screen reader would not notice it:
+    // raise it as an alert, read at once.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(view, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);

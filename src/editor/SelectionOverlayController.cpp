@@ -195,7 +195,7 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         const ScreenContext &c = m_contexts[i];
         const QRect geometry = c.screen ? c.screen->geometry() : QRect(QPoint(0, 0), c.image.size());
         KeyableOverlayWindow *window = takeWindow(geometry);
-        window->setWindowTitle(QStringLiteral("Quorvel Overlay"));
+        window->setWindowTitle(QStringLiteral("截图选区"));
         const double scale = c.screen ? c.screen->devicePixelRatio() : 1.0;
         window->setContentView(
             new SelectionOverlayView(model, i, SelectionOverlayView::paintableImage(c.image), scale, window));

@@ -2,6 +2,7 @@
 
 #include "editor/OverlayAnnotationDelegate.h"
 #include "editor/OverlayGeometry.h"
+#include "editor/OverlayHintAnnouncer.h"
 #include "editor/OverlayPalette.h"
 #include "editor/SelectionModel.h"
 #include "ui/ChromeBackground.h"
@@ -56,6 +57,8 @@ SelectionOverlayView::SelectionOverlayView(SelectionModel *model, int screenInde
             showWindowHighlight(*m_pendingHoverRect);
     });
     connect(model, &SelectionModel::changed, this, &SelectionOverlayView::modelChanged);
+    auto *announcer = new OverlayHintAnnouncer(this, [this] { return hintText(); });
+    connect(model, &SelectionModel::changed, announcer, &OverlayHintAnnouncer::refresh);
     m_toolbarGroup = m_annotations->createToolbarGroup(this);
     if (m_toolbarGroup)
         m_toolbarGroup->installEventFilter(this);

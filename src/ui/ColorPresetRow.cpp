@@ -1,9 +1,12 @@
 #include "ui/ColorPresetRow.h"
 
+#include "ui/FocusRing.h"
 #include "ui/HexColor.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/SystemStyle.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -13,6 +16,46 @@ ColorPresetRow::ColorPresetRow(const QString &colorHex, const QStringList &prese
     : QWidget(parent), m_colorHex(colorHex), m_presets(presets)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Each swatch is one radio button, named by its place and its colour.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Grouping;
+    a11y.name = [] { return QStringLiteral("颜色"); };
+    a11y.items = [this] {
+        QList<PaintedAccessibleItem> items;
+        for (int i = 0; i < m_presets.size(); ++i)
+            items.append({QStringLiteral("颜色 %1 %2").arg(i + 1).arg(m_presets.at(i)), QAccessible::RadioButton,
+                          swatchRect(i).toAlignedRect(), isSelected(i)});
+        return items;
+    };
+    a11y.pressItem = [this](int index) { choose(index); };
+    setPaintedAccessible(this, std::move(a11y));
+    setFocusPolicy(Qt::TabFocus);
+    attachFocusRing(this, kSwatch / 2);
+}
+
+void ColorPresetRow::keyPressEvent(QKeyEvent *event)
+{
+    // Left and right move the choice along the swatches.
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || m_presets.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int current = -1;
+    for (int i = 0; i < m_presets.size() && current < 0; ++i)
+        if (isSelected(i))
+            current = i;
+    choose(current < 0 ? 0 : std::clamp(current + step, 0, int(m_presets.size()) - 1));
+}
+
+void ColorPresetRow::choose(int index)
+{
+    if (index < 0 || index >= m_presets.size())
+        return;
+    m_colorHex = m_presets.at(index);
+    update();
+    notifyPaintedAccessibleChanged(this);
+    emit colorHexChanged(m_colorHex);
 }
 
 void ColorPresetRow::setColorHex(const QString &colorHex)
@@ -98,9 +141,7 @@ void ColorPresetRow::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = -1;
     if (event->button() != Qt::LeftButton || index < 0 || index != pressed)
         return;
-    m_colorHex = m_presets.at(index);
-    update();
-    emit colorHexChanged(m_colorHex);
+    choose(index);
 }
 
 bool ColorPresetRow::event(QEvent *event)

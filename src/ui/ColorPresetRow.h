@@ -18,6 +18,8 @@ public:
     void setPresets(const QStringList &presets);
 
     bool isSelected(int index) const;
+    // Chooses swatch `index` as pressing it does (emits colorHexChanged).
+    void choose(int index);
     // The 18-pixel circle of swatch `index`, in widget coordinates.
     QRectF swatchRect(int index) const;
     int swatchAt(const QPointF &pos) const;
@@ -42,6 +44,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_colorHex;

@@ -6,6 +6,44 @@
 #include <QEvent>
 #include <QPainter>
 
+namespace {
+// Waits for the control's first parent, then makes the ring and goes.
+class PendingRing : public QObject {
+public:
+    PendingRing(QWidget *target, double radius) : QObject(target), m_target(target), m_radius(radius)
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_target && event->type() == QEvent::ParentChange && m_target->parentWidget()) {
+            // Not from inside the target's own filter pass: the ring installs a filter too.
+            m_target->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_target->parentWidget())
+                    new FocusRing(m_target, m_radius);
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_target;
+    double m_radius;
+};
+} // namespace
+
+void attachFocusRing(QWidget *target, double radius)
+{
+    if (target->parentWidget())
+        new FocusRing(target, radius);
+    else
+        new PendingRing(target, radius);
+}
+
 FocusRing::FocusRing(QWidget *target, double radius)
     : QWidget(target->parentWidget()), m_target(target), m_radius(radius)
 {

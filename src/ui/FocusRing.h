@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+// Gives `target` the ring now, or as soon as it gets a parent (a ring of a
+// parentless control would be a window of its own).
+void attachFocusRing(QWidget *target, double radius);
+
 class FocusRing : public QWidget {
     Q_OBJECT
 public:

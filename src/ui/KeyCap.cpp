@@ -1,5 +1,6 @@
 #include "ui/KeyCap.h"
 
+#include "ui/PaintedAccessible.h"
 #include "ui/Shapes.h"
 #include "ui/SystemStyle.h"
 #include "ui/Theme.h"
@@ -17,6 +18,10 @@ constexpr double kRadius = 5;
 KeyCap::KeyCap(const QString &label, QWidget *parent) : QWidget(parent), m_label(label)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::StaticText;
+    a11y.name = [this] { return m_label; };
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 void KeyCap::setLabel(const QString &label)
@@ -60,6 +65,11 @@ KeyCapGroup::KeyCapGroup(const QStringList &keys, QWidget *parent) : QWidget(par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kSpacing);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The shortcut read as one name ("Ctrl + Shift + A"), the caps inside it.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Grouping;
+    a11y.name = [this] { return m_keys.join(QStringLiteral(" + ")); };
+    setPaintedAccessible(this, std::move(a11y));
     setKeys(keys);
 }
 

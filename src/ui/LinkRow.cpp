@@ -1,9 +1,12 @@
 #include "ui/LinkRow.h"
 
+#include "ui/FocusRing.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/SettingLabel.h"
 #include "ui/Symbol.h"
 #include "ui/SystemStyle.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QtMath>
 
@@ -22,6 +25,13 @@ LinkRow::LinkRow(const QString &title, const std::optional<QString> &subtitle, Q
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusPolicy(Qt::TabFocus);
+    // It opens a page or a folder: a link, read by its title.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Link;
+    a11y.name = [this] { return text(); };
+    a11y.press = [this] { click(); };
+    setPaintedAccessible(this, std::move(a11y));
+    attachFocusRing(this, 6);
 }
 
 double LinkRow::markWidth() const { return symbolBoxSize(kMarkSize).width(); }
@@ -60,4 +70,14 @@ void LinkRow::paintEvent(QPaintEvent *)
     const QRectF box(width() - mark.width(), (height() - mark.height()) / 2, mark.width(), mark.height());
     drawSymbol(p, QStringLiteral("arrow.up.forward"), box,
                SystemStyle::foreground(SystemStyle::Foreground::tertiary, effectiveAppearance(this)), kMarkSize);
+}
+
+void LinkRow::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the button's own key; Return opens the link too.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

@@ -1,12 +1,14 @@
 #include "ui/ThemeButton.h"
 
 #include "ui/FocusRing.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/Shapes.h"
 #include "ui/Symbol.h"
 #include "ui/Theme.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QtMath>
 
@@ -47,6 +49,22 @@ ThemeButton::ThemeButton(const QString &title, const QString &icon, Kind kind, d
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (parent)
         m_ring = new FocusRing(this, kRadius);
+    PaintedAccessibleSpec a11y;
+    a11y.name = [this] { return text(); };
+    a11y.checked = [this] { return isCheckable() ? std::optional<bool>(isChecked()) : std::nullopt; };
+    a11y.press = [this] { click(); };
+    setPaintedAccessible(this, std::move(a11y));
+}
+
+void ThemeButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the button's own key; Return and Enter press it too, as on
+    // the desktop's dialogs.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ThemeButton::setKind(Kind kind)

@@ -1,9 +1,12 @@
 #include "ui/ThemeSegmented.h"
 
+#include "ui/FocusRing.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/Shapes.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QtMath>
@@ -19,6 +22,45 @@ ThemeSegmented::ThemeSegmented(const QList<Option> &options, const QVariant &sel
     setMouseTracking(true);
     // The row keeps its natural size; it never stretches to its parent.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // One of many: each option is a radio button of the group.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Grouping;
+    a11y.items = [this] {
+        QList<PaintedAccessibleItem> items;
+        const int selected = selectedIndex();
+        for (int i = 0; i < m_options.size(); ++i)
+            items.append({m_options.at(i).label, QAccessible::RadioButton, cellRect(i).toAlignedRect(), i == selected});
+        return items;
+    };
+    a11y.pressItem = [this](int index) { choose(index); };
+    setPaintedAccessible(this, std::move(a11y));
+    setFocusPolicy(Qt::TabFocus);
+    attachFocusRing(this, kRadius);
+}
+
+void ThemeSegmented::keyPressEvent(QKeyEvent *event)
+{
+    // Left and right move the choice, as in a group of radio buttons.
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || m_options.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int current = selectedIndex();
+    choose(current < 0 ? 0 : std::clamp(current + step, 0, int(m_options.size()) - 1));
+}
+
+void ThemeSegmented::choose(int index)
+{
+    if (index < 0 || index >= m_options.size())
+        return;
+    const QVariant value = m_options.at(index).value;
+    if (value == m_selection)
+        return;
+    m_selection = value;
+    update();
+    notifyPaintedAccessibleChanged(this);
+    emit selectionChanged(value);
 }
 
 void ThemeSegmented::setOptions(const QList<Option> &options)
@@ -144,12 +186,7 @@ void ThemeSegmented::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = -1;
     if (index < 0 || index != pressed)
         return;
-    const QVariant value = m_options.at(index).value;
-    if (value == m_selection)
-        return;
-    m_selection = value;
-    update();
-    emit selectionChanged(value);
+    choose(index);
 }
 
 void ThemeSegmented::mouseMoveEvent(QMouseEvent *event)

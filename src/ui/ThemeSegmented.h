@@ -30,6 +30,10 @@ public:
     int selectedIndex() const;
     int hoveredIndex() const { return m_hovered; }
 
+    // Selects option `index` as a click on it does (emits selectionChanged
+    // when the selection changes).
+    void choose(int index);
+
     // The cell of option `index` in widget coordinates.
     QRectF cellRect(int index) const;
 
@@ -48,6 +52,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QFont labelFont() const;

@@ -1,8 +1,11 @@
 #include "ui/ThemeSlider.h"
 
+#include "ui/FocusRing.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/Shapes.h"
 #include "ui/Theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -12,6 +15,51 @@ ThemeSlider::ThemeSlider(double value, double lower, double upper, QWidget *pare
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(kKnob));
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Slider;
+    a11y.range = PaintedAccessibleRange{[this] { return m_value; },
+                                        [this](double v) {
+                                            if (m_upper == m_lower)
+                                                return;
+                                            m_value = v;
+                                            update();
+                                            emit valueChanged(m_value);
+                                        },
+                                        [this] { return m_lower; }, [this] { return m_upper; }, 0};
+    setPaintedAccessible(this, std::move(a11y));
+    setFocusPolicy(Qt::TabFocus);
+    attachFocusRing(this, kKnob / 2);
+}
+
+void ThemeSlider::keyPressEvent(QKeyEvent *event)
+{
+    // Arrows step a twentieth of the range; Home and End go to the ends.
+    const double span = m_upper - m_lower;
+    double target = m_value;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        target = m_value - span / 20;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        target = m_value + span / 20;
+        break;
+    case Qt::Key_Home:
+        target = m_lower;
+        break;
+    case Qt::Key_End:
+        target = m_upper;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (span == 0)
+        return;
+    m_value = std::clamp(target, m_lower, m_upper);
+    update();
+    emit valueChanged(m_value);
 }
 
 void ThemeSlider::setValue(double value)

@@ -140,6 +140,13 @@ bool ThemeTextField::event(QEvent *event)
 {
     if (isAppearanceChange(event) || event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
         applyColors();
+    // The editor inside is what a screen reader reaches: it carries the
+    // field's name (set on the field, else its placeholder).
+    if (event->type() == QEvent::Show || event->type() == QEvent::Polish) {
+        const QString name = accessibleName().isEmpty() ? m_edit->placeholderText() : accessibleName();
+        if (m_edit->accessibleName() != name)
+            m_edit->setAccessibleName(name);
+    }
     return QWidget::event(event);
 }
 

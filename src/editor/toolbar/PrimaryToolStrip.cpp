@@ -3,6 +3,7 @@
 #include "editor/toolbar/BarStyle.h"
 #include "editor/toolbar/ToolbarSession.h"
 #include "ui/HoverTip.h"
+#include "ui/PaintedAccessible.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -43,6 +44,11 @@ ToolStripButton::ToolStripButton(QString icon, QString help, QWidget *parent)
     setFixedSize(32, 32);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
+    PaintedAccessibleSpec a11y;
+    a11y.name = [this] { return m_help; };
+    a11y.checked = [this] { return m_toggle ? std::optional<bool>(m_active) : std::nullopt; };
+    a11y.press = [this] { click(); };
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 void ToolStripButton::setActive(bool active)
@@ -50,6 +56,8 @@ void ToolStripButton::setActive(bool active)
     if (m_active != active) {
         m_active = active;
         update();
+        if (m_toggle)
+            notifyPaintedAccessibleChanged(this);
     }
 }
 
@@ -113,8 +121,13 @@ void PrimaryToolStrip::build()
     auto separator = [&] { row->addWidget(new StripSeparator(this), 0, Qt::AlignVCenter); };
     auto callback = [this](ToolbarSession::Action a) { return [this, a] { m_session->invoke(a); }; };
 
-    for (AnnotationTool tool : allAnnotationTools())
+    for (AnnotationTool tool : allAnnotationTools()) {
         m_toolButtons << button(symbolName(tool), displayName(tool), [this, tool] { selectTool(tool); });
+        m_toolButtons.last()->setToggle(true);
+        // The text tool shows "Aa", which reads as two letters: say what it is.
+        if (tool == AnnotationTool::text)
+            m_toolButtons.last()->setAccessibleName(QStringLiteral("文字"));
+    }
     separator();
     button(QStringLiteral("text.viewfinder"), QStringLiteral("OCR 识别（翻译 / 复制）"),
            callback(ToolbarSession::Action::aiProcess));
@@ -123,6 +136,8 @@ void PrimaryToolStrip::build()
             m_onTemplate();
     });
     m_watermark = button(QStringLiteral("drop"), QStringLiteral("水印"), [this] { toggleWatermarkPicker(); });
+    m_template->setToggle(true);
+    m_watermark->setToggle(true);
     separator();
     button(QStringLiteral("scroll"), QStringLiteral("滚动长截图"), callback(ToolbarSession::Action::scrollCapture));
     button(QStringLiteral("arrow.uturn.backward"), QStringLiteral("撤销"), [this] { m_session->undo(); });

@@ -19,6 +19,9 @@ public:
     QString help() const { return m_help; }
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // A toggle (a tool, a picker) is announced as checkable, on while active.
+    void setToggle(bool toggle) { m_toggle = toggle; }
+    bool isToggle() const { return m_toggle; }
     bool isHovered() const { return m_hovered; }
     // Fill behind the icon: pressed 0.2, active 0.16, hovered 0.12 of the accent, else clear.
     QColor backgroundColor() const;
@@ -34,6 +37,7 @@ private:
     QString m_help;
     bool m_active = false;
     bool m_hovered = false;
+    bool m_toggle = false;
 };
 
 class PrimaryToolStrip : public QWidget {

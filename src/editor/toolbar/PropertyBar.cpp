@@ -5,6 +5,7 @@
 #include "editor/toolbar/PropertyChips.h"
 #include "editor/toolbar/ToolbarSession.h"
 #include "ui/HoverTip.h"
+#include "ui/PaintedAccessible.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -53,6 +54,19 @@ std::function<void(T)> setter(ToolbarSession *s, T AnnotationStyle::*field)
 ColorSwatchRow::ColorSwatchRow(ToolbarSession *session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // One of five: each swatch a radio button, "颜色 1" to "颜色 5".
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Grouping;
+    a11y.name = [] { return QStringLiteral("颜色"); };
+    a11y.items = [this] {
+        QList<PaintedAccessibleItem> items;
+        for (int i = 0; i < 5; ++i)
+            items.append({QStringLiteral("颜色 %1").arg(i + 1), QAccessible::RadioButton, swatchRect(i),
+                          m_session->activeStyle().colorIndex == i});
+        return items;
+    };
+    a11y.pressItem = [this](int index) { choose(index); };
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 QRect ColorSwatchRow::swatchRect(int index) const { return QRect(int(std::round(index * (24 + 2.8))), 0, 24, 24); }
@@ -95,6 +109,10 @@ PinToggle::PinToggle(ToolbarSession *session, QWidget *parent) : QWidget(parent)
     setToolTip(QStringLiteral("常驻属性条"));
     setHoverTip(this, QStringLiteral("常驻属性条"));
     setFixedSize(18, 18);
+    PaintedAccessibleSpec a11y;
+    a11y.checked = [this] { return std::optional<bool>(m_session->isPinned()); };
+    a11y.press = [this] { toggle(); };
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 QString PinToggle::symbol() const { return m_session->isPinned() ? QStringLiteral("pin.fill") : QStringLiteral("pin"); }

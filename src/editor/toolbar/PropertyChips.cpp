@@ -2,6 +2,7 @@
 
 #include "editor/toolbar/BarStyle.h"
 #include "editor/toolbar/ToolbarSession.h"
+#include "ui/PaintedAccessible.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -32,6 +33,20 @@ ValueStepperChip::ValueStepperChip(Config config, QWidget *parent) : QWidget(par
     setToolTip(m_config.slidable ? QStringLiteral("点击弹出") + m_config.label + QStringLiteral("滑杆")
                                  : QStringLiteral("点击切换") + m_config.label);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Read as its caption and value ("粗细 3"); pressing steps or opens the
+    // slider, and the value can be set directly within the chip's range.
+    PaintedAccessibleSpec a11y;
+    a11y.name = [this] { return m_config.label + QLatin1Char(' ') + displayedValue(); };
+    a11y.valueText = [this] { return displayedValue(); };
+    a11y.press = [this] { activate(); };
+    a11y.range = PaintedAccessibleRange{[this] { return value(); },
+                                        [this](double v) {
+                                            setValue(v);
+                                            update();
+                                        },
+                                        [this] { return effectiveRange().first; },
+                                        [this] { return effectiveRange().second; }, 0};
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 std::pair<double, double> ValueStepperChip::effectiveRange() const
@@ -150,6 +165,16 @@ PropertySeg::PropertySeg(QStringList labels, std::function<int()> selectedIndex,
     : QWidget(parent), m_labels(std::move(labels)), m_selected(std::move(selectedIndex)), m_select(std::move(select))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Grouping;
+    a11y.items = [this] {
+        QList<PaintedAccessibleItem> items;
+        for (int i = 0; i < m_labels.size(); ++i)
+            items.append({m_labels.at(i), QAccessible::RadioButton, optionRect(i), this->selectedIndex() == i});
+        return items;
+    };
+    a11y.pressItem = [this](int index) { choose(index); };
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 QList<int> PropertySeg::widths() const
@@ -218,6 +243,11 @@ PropertyToggleChip::PropertyToggleChip(QString title, std::function<bool()> isOn
     : QWidget(parent), m_title(std::move(title)), m_isOn(std::move(isOn)), m_setOn(std::move(setOn))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    PaintedAccessibleSpec a11y;
+    a11y.name = [this] { return m_title; };
+    a11y.checked = [this] { return std::optional<bool>(this->isOn()); };
+    a11y.press = [this] { toggle(); };
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 void PropertyToggleChip::toggle()

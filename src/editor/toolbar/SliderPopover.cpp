@@ -2,6 +2,7 @@
 
 #include "editor/toolbar/BarStyle.h"
 #include "editor/toolbar/PropertyChips.h"
+#include "ui/PaintedAccessible.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -28,6 +29,22 @@ SliderPopoverPanel::SliderPopoverPanel(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     BarStyle::applyBarShadow(this);
     hide();
+    // The slider of the chip it belongs to, under the chip's caption.
+    PaintedAccessibleSpec a11y;
+    a11y.role = QAccessible::Slider;
+    a11y.name = [this] { return m_chip ? m_chip->label() : QString(); };
+    a11y.valueText = [this] { return m_chip ? m_chip->displayedValue() : QString(); };
+    a11y.range = PaintedAccessibleRange{[this] { return m_chip ? m_chip->value() : 0.0; },
+                                        [this](double v) {
+                                            if (!m_chip)
+                                                return;
+                                            m_chip->setValue(v);
+                                            m_chip->update();
+                                            update();
+                                        },
+                                        [this] { return m_chip ? m_chip->effectiveRange().first : 0.0; },
+                                        [this] { return m_chip ? m_chip->effectiveRange().second : 1.0; }, 0};
+    setPaintedAccessible(this, std::move(a11y));
 }
 
 void SliderPopoverPanel::setChip(ValueStepperChip *chip)
