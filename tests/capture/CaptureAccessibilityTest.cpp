@@ -45,8 +45,13 @@ TEST(CaptureAccessibility, QuickStartWindowIsTitledAndItsControlsNamed)
     QuickStartView *view = QuickStartWindow::shared().view();
     EXPECT_EQ(iface(view->startButton())->text(QAccessible::Name), QStringLiteral("开始使用"));
     EXPECT_EQ(iface(view->tryButton())->text(QAccessible::Name), QStringLiteral("截一张试试"));
+    // One group per shortcut row, one cap per key of the combination.
+    const QList<KeyCapGroup *> groups = view->findChildren<KeyCapGroup *>();
+    ASSERT_EQ(groups.size(), quickStartShortcutRows().size());
+    for (KeyCapGroup *group : groups)
+        EXPECT_FALSE(iface(group)->text(QAccessible::Name).isEmpty());
     const QList<KeyCap *> shortcuts = view->findChildren<KeyCap *>();
-    ASSERT_EQ(shortcuts.size(), quickStartShortcutRows().size());
+    ASSERT_GE(shortcuts.size(), groups.size());
     for (KeyCap *cap : shortcuts) {
         EXPECT_EQ(iface(cap)->text(QAccessible::Name), cap->label());
         EXPECT_FALSE(cap->label().isEmpty());

@@ -115,7 +115,9 @@ double power(const QString &file, int track, double frequency)
                                 QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
     const auto *samples = reinterpret_cast<const float *>(raw.constData());
     const qsizetype count = raw.size() / qsizetype(sizeof(float));
-    const qsizetype n = std::min<qsizetype>(48000, count);
+    // The whole track: a source delivers in bursts, so its last second may
+    // still be the silence that pads the track to the stop.
+    const qsizetype n = count;
     const double k = 2 * std::cos(2 * M_PI * frequency / 48000);
     double s1 = 0, s2 = 0;
     for (qsizetype i = count - n; i < count; ++i) {
