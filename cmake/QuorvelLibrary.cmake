@@ -41,6 +41,10 @@ function(quorvel_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  if(QUORVEL_SANITIZE)
+    # Instrumented code runs a few times slower; the waits inside the tests poll.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 4")
+  endif()
   if(ARG_X11)
     set_tests_properties(${name} PROPERTIES LABELS x11 TIMEOUT ${ARG_TIMEOUT} RUN_SERIAL TRUE
                          ENVIRONMENT "QT_QPA_PLATFORM=xcb")

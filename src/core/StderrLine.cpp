@@ -5,6 +5,17 @@
 #include <cstdio>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_LEAK_CHECK 1
+#endif
+#endif
+#ifdef QUORVEL_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 void writeStderrLine(const QString &message, const QString &prefix)
 {
     const QByteArray line = (prefix + message).toUtf8() + '\n';
@@ -27,5 +38,10 @@ void harnessExit(int status)
 {
     std::fflush(stdout);
     std::fflush(stderr);
+#ifdef QUORVEL_LEAK_CHECK
+    // _exit skips the leak checker's exit hook; a sanitizer build checks here
+    // so the self-tests' runs are checked too (a leak exits with its own code).
+    __lsan_do_leak_check();
+#endif
     ::_exit(status);
 }

@@ -44,6 +44,23 @@ QString rectText(const QRectF &r)
     return QStringLiteral("(%1, %2, %3, %4)").arg(n(r.x()), n(r.y()), n(r.width()), n(r.height()));
 }
 
+// The self-tests look 3 s after starting recognition; a slow machine (or an
+// instrumented build) may still be loading the engine then. Past the 3 s,
+// wait on while the latest model is still recognising, within a bound, so a
+// slow engine is not reported as a wrong result.
+QCoro::Task<void> awaitRecognition(AIResultWindowManager &manager)
+{
+    auto least = QCoro::sleepFor(3s);
+    co_await least;
+    for (int i = 0; i < 300; ++i) {
+        const std::shared_ptr<AIResultModel> model = manager.debugLatestModel();
+        if (!model || !model->isRecognizing())
+            co_return;
+        auto poll = QCoro::sleepFor(100ms);
+        co_await poll;
+    }
+}
+
 } // namespace
 
 QCoro::Task<void> ocrFocusSelfTest(AIResultWindowManager &manager)
@@ -66,7 +83,7 @@ QCoro::Task<void> ocrFocusSelfTest(AIResultWindowManager &manager)
     }
     manager.present(AIResultModel::fromImage(image));
 
-    auto recognition = QCoro::sleepFor(3s);
+    auto recognition = awaitRecognition(manager);
     co_await recognition;
 
     AIKeyablePanel *panel = visiblePanel();
@@ -105,7 +122,7 @@ QCoro::Task<void> aiProcessSelfTest(AIResultWindowManager &manager, std::functio
     auto overlayOpens = QCoro::sleepFor(4s);
     co_await overlayOpens;
     overlay.debugAIProcess(0, QRectF(200, 200, 500, 300));
-    auto recognition = QCoro::sleepFor(3s);
+    auto recognition = awaitRecognition(manager);
     co_await recognition;
 
     const std::shared_ptr<AIResultModel> model = manager.debugLatestModel();
@@ -164,7 +181,7 @@ QCoro::Task<void> ocrSelfTest(AIResultWindowManager &manager, std::function<void
     auto overlayOpens = QCoro::sleepFor(4s);
     co_await overlayOpens;
     overlay.debugAIProcess(targetIndex, QRectF(300, 300, 560, 220));
-    auto recognition = QCoro::sleepFor(3s);
+    auto recognition = awaitRecognition(manager);
     co_await recognition;
 
     const std::shared_ptr<AIResultModel> model = manager.debugLatestModel();

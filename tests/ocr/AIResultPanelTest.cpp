@@ -50,6 +50,17 @@ public:
         pending[i]->addResult(result);
         pending[i]->finish();
     }
+    // Like the real engine, a request still open when its caller goes ends as
+    // cancelled: the awaiting coroutines resume and let go of their models.
+    void cancelOutstanding()
+    {
+        for (const auto &promise : std::as_const(pending)) {
+            if (promise->future().isFinished())
+                continue;
+            promise->addResult(unexpected(RecognitionError{QStringLiteral("文字识别已取消")}));
+            promise->finish();
+        }
+    }
 };
 
 QImage anImage()
@@ -81,6 +92,8 @@ struct PanelTest : ::testing::Test {
         for (AIKeyablePanel *panel : AIResultWindowManager::shared().panels())
             AIResultWindowManager::shared().dismiss(panel);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        service.cancelOutstanding();
+        QCoreApplication::processEvents();
         AIResultWindowManager::shared().setService(nullptr);
         AIResultModel::setTranslationEngines({});
     }
