@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Prints the figures of the speed and memory targets: the overlay (hot key to
+# painted overlay, resident memory over many sessions) at 1080p and 4K, and the
+# recorder and GIF transcoder side by side with ffmpeg. Figures only: nothing
+# here passes or fails on a number. Builds ./build first (benchmarks are on there).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh --with-tests
+bash scripts/build.sh
+# The app's informational log lines would drown the figures.
+export QT_LOGGING_RULES="com.quorvel.*.info=false"
+echo "== overlay"
+bash bench/editor/run-overlay-bench.sh 2>&1 | grep -v '^QStandardPaths'
+echo "== screen recording"
+bash bench/recording/run.sh build 2>&1 | grep -v '^QStandardPaths'
