@@ -8,6 +8,9 @@
 #include "editor/SelectionOverlayView.h"
 #include "editor/SelectionToolbarSession.h"
 #include "editor/toolbar/PropertyBar.h"
+#include "editor/toolbar/RecordingConfigBar.h"
+#include "editor/toolbar/TemplateQuickPick.h"
+#include "editor/toolbar/WatermarkQuickPick.h"
 
 #include <QLocale>
 #include <QtMath>
@@ -235,6 +238,27 @@ void recordAreaSnapshot(SnapshotSink &sink, const HarnessContext &)
 {
     const std::unique_ptr<SelectionModel> model = scenes::recordArea();
     renderOverlay(sink, model.get(), QStringLiteral("selection-overlay-record"));
+}
+
+void recordingConfigBarSnapshot(SnapshotSink &sink, const HarnessContext &)
+{
+    // The bar shows the app's recording settings; its start button does nothing here.
+    sink.render(new RecordingConfigBar({}), std::nullopt, QStringLiteral("recording-configbar"));
+}
+
+void templateQuickPickSnapshot(SnapshotSink &sink, const HarnessContext &)
+{
+    const std::unique_ptr<SelectionModel> model = scenes::pickers();
+    SelectionToolbarSession session(model.get());
+    sink.render(new TemplateQuickPick(&session), std::nullopt, QStringLiteral("template-quickpick"));
+}
+
+void watermarkQuickPickSnapshot(SnapshotSink &sink, const HarnessContext &)
+{
+    const std::unique_ptr<SelectionModel> model = scenes::pickers();
+    model->setWatermarks(WatermarkModel::presets());
+    SelectionToolbarSession session(model.get());
+    sink.render(new WatermarkQuickPick(&session), std::nullopt, QStringLiteral("watermark-quickpick"));
 }
 
 void watermarkBottomSnapshot(SnapshotSink &sink, const HarnessContext &)

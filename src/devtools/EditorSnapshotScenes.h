@@ -47,4 +47,7 @@ std::optional<QImage> composeSnapshotExport(const SelectionModel &model);
 // Snapshot steps.
 void editorSceneSnapshots(SnapshotSink &sink, const HarnessContext &context);
 void recordAreaSnapshot(SnapshotSink &sink, const HarnessContext &context);
+void recordingConfigBarSnapshot(SnapshotSink &sink, const HarnessContext &context);
+void templateQuickPickSnapshot(SnapshotSink &sink, const HarnessContext &context);
+void watermarkQuickPickSnapshot(SnapshotSink &sink, const HarnessContext &context);
 void watermarkBottomSnapshot(SnapshotSink &sink, const HarnessContext &context);

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/StderrLine.h"
 #include "devtools/AIPanelShowcase.h"
+#include "devtools/ChromeSnapshots.h"
 #include "devtools/DecorSnapshots.h"
 #include "devtools/DemoImage.h"
 #include "devtools/EditorSnapshotScenes.h"
@@ -155,22 +156,21 @@ void firstRunSnapshots(SnapshotSink &sink, const HarnessContext &)
 
 const QList<SnapshotStep> &snapshotSteps()
 {
-    // In the order of the review sheet. Components still to come add their
-    // step where the comment stands.
+    // In the order of the review sheet.
     static const QList<SnapshotStep> steps = {
         settingsShellSnapshot,     // settings-shell
         settingsPageSnapshots,     // settings-<section> for every section
         firstRunSnapshots,         // onboarding, quickstart
         editorSceneSnapshots,      // selection-overlay…, propertybar-…, selection-overlay-pen, pen-export
         beautifyRenderSnapshot,    // beautify-render
-        // recording-configbar (the recording configuration bar)
+        recordingConfigBarSnapshot, // recording-configbar
         recordAreaSnapshot,        // selection-overlay-record
-        // recording-hud (the recording heads-up display)
-        // scroll-hud, scroll-hud-auto, scroll-preview (the scrolling capture panels)
+        recordingHudSnapshot,      // recording-hud
+        scrollChromeSnapshots,     // scroll-hud, scroll-hud-auto, scroll-preview
         templateRenderSnapshots,   // template-render-<name>
-        // template-quickpick (the template quick pick)
+        templateQuickPickSnapshot, // template-quickpick
         watermarkRenderSnapshots,  // watermark-render-<name>, watermark-render-角标
-        // watermark-quickpick (the watermark quick pick)
+        watermarkQuickPickSnapshot, // watermark-quickpick
         aiPanelShowcaseSnapshot,   // ai-result-panel
         watermarkBottomSnapshot,   // selection-overlay-watermark-bottom
     };
