@@ -78,3 +78,31 @@ void paintQuickPickRowBackground(QPainter &p, const QRectF &r, bool hovered)
     tint.setAlphaF(0.14f);
     BarStyle::fillRounded(p, r, 8, tint);
 }
+
+QuickPickRow::QuickPickRow(int height, const QString &accessibleName, std::function<void()> action, QWidget *parent)
+    : QAbstractButton(parent), m_height(height)
+{
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(accessibleName);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+QSize QuickPickRow::sizeHint() const { return QSize(QuickPickPanel::kWidth - 16, m_height); }
+
+void QuickPickRow::enterEvent(QEnterEvent *)
+{
+    m_hovered = true;
+    update();
+}
+
+void QuickPickRow::leaveEvent(QEvent *)
+{
+    m_hovered = false;
+    update();
+}

@@ -4,8 +4,11 @@
 // shadow, 8 of padding inside, and its small building blocks. The widget is
 // wider and taller than the card by the room its shadow needs (none above:
 // the card sits right under the tool strip).
+#include <QAbstractButton>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <functional>
 
 class QuickPickPanel : public QWidget {
     Q_OBJECT
@@ -34,3 +37,21 @@ QWidget *makeQuickPickHeading(const QString &text, QWidget *parent);
 // The row background both pickers share: the accent at 0.14 while hovered.
 class QPainter;
 void paintQuickPickRowBackground(QPainter &p, const QRectF &r, bool hovered);
+
+// A full-width row of a picker: a button that runs its action on a click,
+// never takes the focus and remembers whether the pointer is over it.
+class QuickPickRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    QuickPickRow(int height, const QString &accessibleName, std::function<void()> action, QWidget *parent);
+    bool isHovered() const { return m_hovered; }
+    QSize sizeHint() const override;
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    int m_height;
+    bool m_hovered = false;
+};

@@ -40,29 +40,18 @@ void TemplateSwatchButton::paintEvent(QPaintEvent *)
 }
 
 TemplateQuickPickRow::TemplateQuickPickRow(TemplateModel templ, std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_template(std::move(templ))
+    : QuickPickRow(34, templ.name, std::move(action), parent), m_template(std::move(templ))
 {
-    setFixedHeight(34);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(m_template.name);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
 }
 
-QSize TemplateQuickPickRow::sizeHint() const { return QSize(QuickPickPanel::kWidth - 16, 34); }
-
-QColor TemplateQuickPickRow::nameColor() const { return m_hovered ? BarStyle::accent() : BarStyle::ink(); }
+QColor TemplateQuickPickRow::nameColor() const { return isHovered() ? BarStyle::accent() : BarStyle::ink(); }
 
 void TemplateQuickPickRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    paintQuickPickRowBackground(p, r, m_hovered);
+    paintQuickPickRowBackground(p, r, isHovered());
     const QRectF preview(5.6, (r.height() - 22) / 2, 30, 22);
     paintBackgroundTile(p, m_template.background, preview, 4);
     p.setFont(BarStyle::font(13));
@@ -70,18 +59,6 @@ void TemplateQuickPickRow::paintEvent(QPaintEvent *)
     const QRectF text(preview.right() + 8.4, 0, r.width() - preview.right() - 8.4 - 5.6, r.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(m_template.name, Qt::ElideRight, int(text.width())));
-}
-
-void TemplateQuickPickRow::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void TemplateQuickPickRow::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
 }
 
 TemplateQuickPick::TemplateQuickPick(ToolbarSession *session, QWidget *parent)

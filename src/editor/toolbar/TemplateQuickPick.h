@@ -26,24 +26,19 @@ private:
     TemplateModel m_template;
 };
 
-class TemplateQuickPickRow : public QAbstractButton {
+class TemplateQuickPickRow : public QuickPickRow {
     Q_OBJECT
 public:
     TemplateQuickPickRow(TemplateModel templ, std::function<void()> action, QWidget *parent = nullptr);
     const TemplateModel &templ() const { return m_template; }
-    bool isHovered() const { return m_hovered; }
     // The name's colour: the accent while hovered, else ink.
     QColor nameColor() const;
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     TemplateModel m_template;
-    bool m_hovered = false;
 };
 
 class TemplateQuickPick : public QuickPickPanel {

@@ -48,20 +48,9 @@ QString trimSpacesAndTabs(const QString &text)
 // ---------------------------------------------------------------------------
 
 WatermarkQuickPickRow::WatermarkQuickPickRow(WatermarkModel watermark, std::function<void()> action, QWidget *parent)
-    : QAbstractButton(parent), m_watermark(std::move(watermark))
+    : QuickPickRow(40, watermark.name, std::move(action), parent), m_watermark(std::move(watermark))
 {
-    setFixedHeight(40);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(m_watermark.name);
-    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
 }
-
-QSize WatermarkQuickPickRow::sizeHint() const { return QSize(QuickPickPanel::kWidth - 16, 40); }
 
 QString WatermarkQuickPickRow::previewText() const
 {
@@ -75,11 +64,11 @@ void WatermarkQuickPickRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    paintQuickPickRowBackground(p, r, m_hovered);
+    paintQuickPickRowBackground(p, r, isHovered());
     const QColor accent = BarStyle::accent();
     const QRectF icon(5.6, 0, 30, r.height());
     BarStyle::paintSymbol(p, QRectF(icon.center().x() - 9, icon.center().y() - 9, 18, 18), m_watermark.icon,
-                          m_hovered ? accent : BarStyle::inkSecondary());
+                          isHovered() ? accent : BarStyle::inkSecondary());
 
     const QFont small = BarStyle::font(10);
     const QString position = title(m_watermark.position);
@@ -92,7 +81,7 @@ void WatermarkQuickPickRow::paintEvent(QPaintEvent *)
     const double block = nameMetrics.height() + smallMetrics.height();
     const double top = (r.height() - block) / 2;
     p.setFont(nameFont);
-    p.setPen(m_hovered ? accent : BarStyle::ink());
+    p.setPen(isHovered() ? accent : BarStyle::ink());
     p.drawText(QRectF(textX, top, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                nameMetrics.elidedText(m_watermark.name, Qt::ElideRight, textWidth));
     p.setFont(small);
@@ -101,18 +90,6 @@ void WatermarkQuickPickRow::paintEvent(QPaintEvent *)
                Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(previewText(), Qt::ElideRight, textWidth));
     p.drawText(QRectF(r.width() - 5.6 - positionWidth, 0, positionWidth, r.height()), Qt::AlignVCenter | Qt::AlignRight,
                position);
-}
-
-void WatermarkQuickPickRow::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void WatermarkQuickPickRow::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
 }
 
 // ---------------------------------------------------------------------------

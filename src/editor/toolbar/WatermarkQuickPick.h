@@ -16,24 +16,19 @@ class ToolbarSession;
 class ValueStepperChip;
 class WatermarkColorSwatches;
 
-class WatermarkQuickPickRow : public QAbstractButton {
+class WatermarkQuickPickRow : public QuickPickRow {
     Q_OBJECT
 public:
     WatermarkQuickPickRow(WatermarkModel watermark, std::function<void()> action, QWidget *parent = nullptr);
     const WatermarkModel &watermark() const { return m_watermark; }
-    bool isHovered() const { return m_hovered; }
     // The second line: the text with its variables resolved, on one line.
     QString previewText() const;
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     WatermarkModel m_watermark;
-    bool m_hovered = false;
 };
 
 class WatermarkQuickPick : public QuickPickPanel {
