@@ -1,5 +1,7 @@
 #include "platform/X11DamageWatch.h"
 
+#include "platform/X11Connection.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -16,18 +18,11 @@ struct X11DamageWatch::Impl {
 
     explicit Impl(const QRect &watched) : rect(watched)
     {
-        int screenNumber = 0;
-        c = xcb_connect(nullptr, &screenNumber);
-        if (!c || xcb_connection_has_error(c)) {
-            if (c)
-                xcb_disconnect(c);
-            c = nullptr;
+        xcb_screen_t *screen = nullptr;
+        c = openOwnXcbConnection(&screen);
+        if (!c)
             return;
-        }
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        const xcb_window_t root = it.data->root;
+        const xcb_window_t root = screen->root;
         const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_damage_id);
         if (!ext || !ext->present)
             return;

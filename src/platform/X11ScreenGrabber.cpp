@@ -1,5 +1,7 @@
 #include "platform/X11ScreenGrabber.h"
 
+#include "platform/X11Connection.h"
+
 #include <QtEndian>
 
 #include <xcb/randr.h>
@@ -64,19 +66,10 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
 
     void connect()
     {
-        int screenNumber = 0;
-        c = xcb_connect(nullptr, &screenNumber);
-        if (!c || xcb_connection_has_error(c)) {
-            if (c)
-                xcb_disconnect(c);
-            c = nullptr;
+        c = openOwnXcbConnection(&screen);
+        if (!c)
             return;
-        }
         const xcb_setup_t *setup = xcb_get_setup(c);
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        screen = it.data;
 
         // The fast paths below assume 32-bit little-endian pixels (BGRX).
         formatOk = false;
@@ -98,6 +91,24 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
         randr15 = rr && (rr->major_version > 1 || (rr->major_version == 1 && rr->minor_version >= 5));
         free(rr);
+    }
+
+    // The part of `requested` we can read (clipped to the root); empty with
+    // the reason when none.
+    QRect readable(const QRect &requested, QString *why) const
+    {
+        if (!c) {
+            *why = QStringLiteral("no X11 display");
+            return {};
+        }
+        if (!formatOk) {
+            *why = formatProblem;
+            return {};
+        }
+        const QRect rect = requested.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+        if (rect.isEmpty())
+            *why = QStringLiteral("rectangle outside the screen");
+        return rect;
     }
 
     void destroySegment(const Segment &s)
@@ -291,13 +302,10 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
             *error = why;
         return std::nullopt;
     };
-    if (!d->c)
-        return fail(QStringLiteral("no X11 display"));
-    if (!d->formatOk)
-        return fail(d->formatProblem);
-    const QRect rect = requested.intersected(rootGeometry());
+    QString why;
+    const QRect rect = d->readable(requested, &why);
     if (rect.isEmpty())
-        return fail(QStringLiteral("rectangle outside the screen"));
+        return fail(why);
 
     const int w = rect.width();
     const int h = rect.height();
@@ -514,13 +522,10 @@ std::unique_ptr<X11GrabStream> X11ScreenGrabber::stream(const QRect &requested, 
             *error = why;
         return std::unique_ptr<X11GrabStream>();
     };
-    if (!d->c)
-        return fail(QStringLiteral("no X11 display"));
-    if (!d->formatOk)
-        return fail(d->formatProblem);
-    const QRect rect = requested.intersected(rootGeometry());
+    QString why;
+    const QRect rect = d->readable(requested, &why);
     if (rect.isEmpty())
-        return fail(QStringLiteral("rectangle outside the screen"));
+        return fail(why);
     auto state = std::make_shared<X11GrabStream::State>();
     state->grabber = d;
     state->rect = rect;

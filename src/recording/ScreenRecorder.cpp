@@ -256,7 +256,9 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
     if (pixelRect.isEmpty() || outputSize.isEmpty())
         return failed(QStringLiteral("录制区域无效"));
     QString why;
-    if (!grabber.grab(pixelRect, &why)) {
+    // One pixel tells whether the screen may be read, without leaving a
+    // region-sized buffer in the app's grab pool.
+    if (!grabber.grab(QRect(pixelRect.topLeft(), QSize(1, 1)), &why)) {
         qCWarning(lcCapture, "Recording cannot read the screen: %s", qUtf8Printable(why));
         return failed(why);
     }
