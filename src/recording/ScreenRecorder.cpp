@@ -133,7 +133,7 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     std::thread recorderThread;
 
     std::atomic<bool> capturing{false};
-    std::atomic<bool> paused{false}; // asked for by the owner; the capture thread carries it out
+    std::atomic<bool> paused{false}; // asked for by the owner; the tick thread carries it out
     std::atomic<bool> started{false};
     std::atomic<bool> stopRequested{false};
     bool abandoned = false; // the owner went away (guarded by mutex)
@@ -293,8 +293,10 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
     settings.bitRate = recordingBitRate(outputSize, config.bitrateFactor);
     settings.audioTracks = int(audio.size());
     // Up to 1080p-class sizes four encoder threads keep up with 30 fps and
-    // need ~110 MB less than libx264's default (1.5 per core); larger areas
-    // take six (bench/recording).
+    // need ~110 MB less than libx264's default (1.5 per core). Larger areas
+    // take six: a 4K frame costs the same CPU time with any count, six keep
+    // pace with libx264's default on eight cores and hold ~260 MB less
+    // (bench/recording).
     settings.threads = qint64(outputSize.width()) * outputSize.height() > 2560 * 1440 ? 6 : 4;
     writer = Mp4Writer::open(part->fd, settings, &why);
     if (!writer) {
