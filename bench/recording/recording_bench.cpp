@@ -44,6 +44,15 @@ public:
             m_lines.back().prepare(QTransform(), font);
         }
         connect(&m_timer, &QTimer::timeout, this, [this] { update(); });
+        // How often the window really repaints (it may fall behind 30 Hz at 4K):
+        // QUORVEL_BENCH_PAINT_LOG=1 prints the rate every five seconds.
+        if (qEnvironmentVariableIsSet("QUORVEL_BENCH_PAINT_LOG")) {
+            connect(&m_report, &QTimer::timeout, this, [this] {
+                std::fprintf(stderr, "text-window paints/s %.1f\n", m_paints / 5.0);
+                m_paints = 0;
+            });
+            m_report.start(5000);
+        }
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.start(1000 / 30);
     }
@@ -51,6 +60,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        ++m_paints;
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
         auto *random = QRandomGenerator::global();
@@ -65,6 +75,8 @@ protected:
 
 private:
     QTimer m_timer;
+    QTimer m_report;
+    int m_paints = 0;
     std::vector<QStaticText> m_lines;
 };
 
@@ -132,8 +144,12 @@ int record(const QString &out, double seconds, bool chrome)
         return 1;
     }
     const ScreenRecorder::Statistics s = recorder.statistics();
-    std::printf("grabs=%lld idle=%lld queueDrops=%lld missedTicks=%lld written=%lld guiCpuPerSecond=%.4f\n", s.grabs,
-                s.idle, s.queueDrops, s.missedTicks, s.framesWritten, guiCpu / seconds);
+    auto perFrame = [](qint64 us, qint64 n) { return n > 0 ? double(us) / 1000.0 / double(n) : 0.0; };
+    std::printf("grabs=%lld idle=%lld queueDrops=%lld missedTicks=%lld written=%lld guiCpuPerSecond=%.4f"
+                " msPerFrame grab=%.1f compare=%.1f convert=%.1f encode=%.1f\n",
+                s.grabs, s.idle, s.queueDrops, s.missedTicks, s.framesWritten, guiCpu / seconds,
+                perFrame(s.grabUs, s.grabs), perFrame(s.compareUs, s.grabs), perFrame(s.convertUs, s.framesWritten),
+                perFrame(s.encodeUs, s.framesWritten));
     return 0;
 }
 

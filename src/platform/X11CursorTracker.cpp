@@ -1,5 +1,7 @@
 #include "platform/X11CursorTracker.h"
 
+#include "platform/X11Connection.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -17,18 +19,11 @@ struct X11CursorTracker::Impl {
 
     Impl()
     {
-        int screenNumber = 0;
-        c = xcb_connect(nullptr, &screenNumber);
-        if (!c || xcb_connection_has_error(c)) {
-            if (c)
-                xcb_disconnect(c);
-            c = nullptr;
+        xcb_screen_t *screen = nullptr;
+        c = openOwnXcbConnection(&screen);
+        if (!c)
             return;
-        }
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        root = it.data->root;
+        root = screen->root;
         const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_xfixes_id);
         if (!ext || !ext->present)
             return;

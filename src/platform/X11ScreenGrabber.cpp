@@ -1,5 +1,7 @@
 #include "platform/X11ScreenGrabber.h"
 
+#include "platform/X11Connection.h"
+
 #include <QtEndian>
 
 #include <xcb/randr.h>
@@ -10,7 +12,9 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -62,19 +66,10 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
 
     void connect()
     {
-        int screenNumber = 0;
-        c = xcb_connect(nullptr, &screenNumber);
-        if (!c || xcb_connection_has_error(c)) {
-            if (c)
-                xcb_disconnect(c);
-            c = nullptr;
+        c = openOwnXcbConnection(&screen);
+        if (!c)
             return;
-        }
         const xcb_setup_t *setup = xcb_get_setup(c);
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-        for (int i = 0; i < screenNumber && it.rem; ++i)
-            xcb_screen_next(&it);
-        screen = it.data;
 
         // The fast paths below assume 32-bit little-endian pixels (BGRX).
         formatOk = false;
@@ -96,6 +91,24 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
         randr15 = rr && (rr->major_version > 1 || (rr->major_version == 1 && rr->minor_version >= 5));
         free(rr);
+    }
+
+    // The part of `requested` we can read (clipped to the root); empty with
+    // the reason when none.
+    QRect readable(const QRect &requested, QString *why) const
+    {
+        if (!c) {
+            *why = QStringLiteral("no X11 display");
+            return {};
+        }
+        if (!formatOk) {
+            *why = formatProblem;
+            return {};
+        }
+        const QRect rect = requested.intersected(QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+        if (rect.isEmpty())
+            *why = QStringLiteral("rectangle outside the screen");
+        return rect;
     }
 
     void destroySegment(const Segment &s)
@@ -120,6 +133,12 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             pool.erase(best);
             return s;
         }
+        return createSegment(bytes);
+    }
+
+    // A new segment attached on both sides. Thread-safe (xcb is).
+    std::optional<Segment> createSegment(size_t bytes)
+    {
         const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (shmid < 0)
             return std::nullopt;
@@ -283,13 +302,10 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
             *error = why;
         return std::nullopt;
     };
-    if (!d->c)
-        return fail(QStringLiteral("no X11 display"));
-    if (!d->formatOk)
-        return fail(d->formatProblem);
-    const QRect rect = requested.intersected(rootGeometry());
+    QString why;
+    const QRect rect = d->readable(requested, &why);
     if (rect.isEmpty())
-        return fail(QStringLiteral("rectangle outside the screen"));
+        return fail(why);
 
     const int w = rect.width();
     const int h = rect.height();
@@ -339,6 +355,201 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
     makeOpaque(data, qsizetype(w) * h);
     // The reply is one malloc block; the image owns it, no copy.
     return QImage(data, w, h, w * 4, QImage::Format_ARGB32_Premultiplied, freeReply, reply);
+}
+
+struct X11GrabStream::State {
+    std::shared_ptr<X11ScreenGrabber::Impl> grabber;
+    QRect rect;
+    size_t bytes = 0;
+    int buffers = 0;
+    bool shm = false;
+
+    struct Pending {
+        qint64 stamp = 0;
+        bool shm = false;
+        Segment segment;
+        unsigned int sequence = 0;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<Segment> spare; // shared-memory buffers neither in flight nor held
+    int outstanding = 0;        // buffers in flight or held by the caller
+    std::deque<Pending> pending;
+    bool closed = false;
+
+    ~State()
+    {
+        for (const Segment &s : spare)
+            grabber->destroySegment(s);
+    }
+};
+
+namespace {
+
+struct StreamLease {
+    std::shared_ptr<X11GrabStream::State> state;
+    Segment segment;
+    void *reply = nullptr; // the GetImage reply holding the pixels (no shared memory)
+};
+
+// The last copy of a frame's image went: its buffer may take the next grab.
+void releaseStreamBuffer(void *info)
+{
+    auto *lease = static_cast<StreamLease *>(info);
+    {
+        std::lock_guard lock(lease->state->mutex);
+        if (lease->reply)
+            free(lease->reply);
+        else
+            lease->state->spare.push_back(lease->segment);
+        --lease->state->outstanding;
+    }
+    delete lease;
+}
+
+} // namespace
+
+X11GrabStream::X11GrabStream(std::shared_ptr<State> state) : d(std::move(state)) {}
+
+X11GrabStream::~X11GrabStream()
+{
+    close();
+    // Answers nobody will read still arrive; take them so the connection stays clean.
+    while (next()) {
+    }
+}
+
+QSize X11GrabStream::size() const
+{
+    return d->rect.size();
+}
+
+bool X11GrabStream::request(qint64 stamp)
+{
+    std::unique_lock lock(d->mutex);
+    if (d->closed || d->outstanding >= d->buffers)
+        return false;
+    xcb_connection_t *c = d->grabber->c;
+    const xcb_window_t root = d->grabber->screen->root;
+    const QRect &r = d->rect;
+    State::Pending p;
+    p.stamp = stamp;
+    p.shm = d->shm;
+    if (p.shm) {
+        if (!d->spare.empty()) {
+            p.segment = d->spare.back();
+            d->spare.pop_back();
+        } else {
+            return false;
+        }
+        p.sequence = xcb_shm_get_image(c, root, r.x(), r.y(), r.width(), r.height(), ~0u,
+                                       XCB_IMAGE_FORMAT_Z_PIXMAP, p.segment.seg, 0)
+                         .sequence;
+    } else {
+        p.sequence = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, r.x(), r.y(), r.width(), r.height(), ~0u)
+                         .sequence;
+    }
+    xcb_flush(c);
+    ++d->outstanding;
+    d->pending.push_back(p);
+    lock.unlock();
+    d->wake.notify_one();
+    return true;
+}
+
+std::optional<X11GrabStream::Frame> X11GrabStream::next()
+{
+    State::Pending p;
+    {
+        std::unique_lock lock(d->mutex);
+        d->wake.wait(lock, [this] { return !d->pending.empty() || d->closed; });
+        if (d->pending.empty())
+            return std::nullopt;
+        p = d->pending.front();
+        d->pending.pop_front();
+    }
+    xcb_connection_t *c = d->grabber->c;
+    Frame frame;
+    frame.stamp = p.stamp;
+    const int w = d->rect.width(), h = d->rect.height();
+    xcb_generic_error_t *err = nullptr;
+    if (p.shm) {
+        xcb_shm_get_image_cookie_t cookie{p.sequence};
+        xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(c, cookie, &err);
+        if (reply) {
+            free(reply);
+            auto *lease = new StreamLease{d, p.segment, nullptr};
+            frame.image = QImage(p.segment.addr, w, h, w * 4, QImage::Format_RGB32, releaseStreamBuffer, lease);
+            return frame;
+        }
+        std::lock_guard lock(d->mutex);
+        d->spare.push_back(p.segment);
+        --d->outstanding;
+        // A server that refuses shared-memory grabs still answers GetImage.
+        d->shm = false;
+    } else {
+        xcb_get_image_cookie_t cookie{p.sequence};
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(c, cookie, &err);
+        if (reply && size_t(xcb_get_image_data_length(reply)) >= d->bytes) {
+            auto *lease = new StreamLease{d, Segment{}, reply};
+            frame.image = QImage(xcb_get_image_data(reply), w, h, w * 4, QImage::Format_RGB32, releaseStreamBuffer,
+                                 lease);
+            return frame;
+        }
+        free(reply);
+        std::lock_guard lock(d->mutex);
+        --d->outstanding;
+    }
+    frame.error = QStringLiteral("X11 GetImage failed (error %1)").arg(err ? err->error_code : 0);
+    free(err);
+    return frame;
+}
+
+void X11GrabStream::close()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->closed = true;
+    }
+    d->wake.notify_all();
+}
+
+std::unique_ptr<X11GrabStream> X11ScreenGrabber::stream(const QRect &requested, int buffers, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::unique_ptr<X11GrabStream>();
+    };
+    QString why;
+    const QRect rect = d->readable(requested, &why);
+    if (rect.isEmpty())
+        return fail(why);
+    auto state = std::make_shared<X11GrabStream::State>();
+    state->grabber = d;
+    state->rect = rect;
+    state->bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
+    state->buffers = std::max(1, buffers);
+    {
+        std::lock_guard lock(d->mutex);
+        state->shm = d->shmAvailable && d->shmAllowed;
+    }
+    if (state->shm) {
+        // Made now: attaching one later is a round trip that would wait
+        // behind the grabs still queued in the server.
+        for (int i = 0; i < state->buffers; ++i) {
+            std::optional<Segment> s = d->createSegment(state->bytes);
+            if (!s)
+                break;
+            state->spare.push_back(*s);
+        }
+        if (state->spare.empty())
+            state->shm = false;
+        else
+            state->buffers = int(state->spare.size());
+    }
+    return std::unique_ptr<X11GrabStream>(new X11GrabStream(std::move(state)));
 }
 
 } // namespace platform

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+class X11GrabStream;
+
 // One display as X11 sees it. `id` is the RandR output of the monitor (or the
 // monitor's name atom when it has no output); `name` matches QScreen::name().
 struct X11Display {
@@ -57,10 +59,58 @@ public:
     // app goes idle: the next grab makes a fresh buffer.
     void releasePooledSegments();
 
+    // A stream of grabs of `rect` (root coordinates, clipped to the root) on
+    // this grabber's connection, through up to `buffers` shared-memory buffers
+    // of its own. Nothing, with a reason in *error, when the rectangle is
+    // empty or the pixel format is not one we read.
+    std::unique_ptr<X11GrabStream> stream(const QRect &rect, int buffers, QString *error = nullptr);
+
     struct Impl;
 
 private:
     std::shared_ptr<Impl> d;
+};
+
+} // namespace platform
+
+namespace platform {
+
+// Grabs of one rectangle for a recording. request() sends a grab and returns
+// at once; next() waits for the oldest one's pixels. Up to `buffers` grabs may
+// be in flight or held by the caller, so an X server that is busy for longer
+// than one frame delays frames instead of losing them. Requests and next()
+// may run on two threads (one each).
+class X11GrabStream {
+public:
+    struct Frame {
+        // Format_RGB32 over the stream's buffer (its fourth byte is whatever
+        // the server left there); the buffer returns to the stream when the
+        // last copy of the image goes. Null when the grab failed.
+        QImage image;
+        qint64 stamp = 0; // as given to request()
+        QString error;
+    };
+
+    ~X11GrabStream();
+    X11GrabStream(const X11GrabStream &) = delete;
+    X11GrabStream &operator=(const X11GrabStream &) = delete;
+
+    QSize size() const;
+    // Sends a grab. False when every buffer is in flight or held (the caller
+    // skips this one) or the stream is closed.
+    bool request(qint64 stamp);
+    // The oldest requested grab, waiting for it; nothing once the stream is
+    // closed and every request has been answered.
+    std::optional<Frame> next();
+    // No more requests; next() still hands out those already sent.
+    void close();
+
+    struct State;
+
+private:
+    friend class X11ScreenGrabber;
+    explicit X11GrabStream(std::shared_ptr<State> state);
+    std::shared_ptr<State> d;
 };
 
 } // namespace platform

@@ -15,8 +15,9 @@ struct Mp4WriterSettings {
     int fps = 30;        // the encoder's expected frame rate
     qint64 bitRate = 2000000;
     int audioTracks = 0; // 48 kHz stereo, 128 kbit/s each
-    // Fast enough for 4K at 30 frames per second while the screen is grabbed
-    // (bench/recording); the file is a little larger than with slower presets.
+    // The cheapest preset: even so a 1080p frame of busy text costs ~33 ms of
+    // CPU, one core at 30 frames per second, so slower presets would not keep
+    // up on two cores (bench/recording); the file is a little larger.
     const char *preset = "ultrafast";
     int threads = 0; // 0: libx264 picks by the cores it may use
 };

@@ -3,7 +3,9 @@
 #include "capture/CaptureEngine.h"
 #include "core/Log.h"
 #include "platform/X11CursorTracker.h"
+#include "platform/X11DamageWatch.h"
 #include "platform/X11ScreenGrabber.h"
+#include "recording/FrameQueueBudget.h"
 #include "recording/Mp4Writer.h"
 #include "recording/PulseAudioSource.h"
 #include "recording/RecordingFiles.h"
@@ -36,7 +38,15 @@
 
 namespace {
 
+// Converted frames waiting for the encoder: eight at most, and no more than
+// 64 MB (five 4K frames), so a large region does not queue hundreds of MB.
 constexpr size_t kVideoQueueDepth = 8;
+constexpr size_t kVideoQueueBytes = size_t(64) << 20;
+// Grabs in flight or being converted: enough to ride out an X server busy for
+// a few frames, bounded by memory (four 4K grabs).
+constexpr size_t kGrabBufferBytes = size_t(160) << 20;
+constexpr int kMinGrabBuffers = 3;
+constexpr int kMaxGrabBuffers = 6;
 constexpr size_t kAudioQueueDepth = 200; // 4 s of 20 ms fragments
 const QString noFrameText = QStringLiteral("未采集到任何画面（屏幕录制服务可能异常）");
 
@@ -64,6 +74,27 @@ int converterThreads()
 struct VideoItem {
     ffmpeg::FramePtr frame;
     qint64 raw = 0;
+    size_t bytes = 0;
+};
+
+// One tick of the capture clock, handed from the tick thread to the frame
+// thread in order: whether a grab went out, and what goes with it.
+struct Tick {
+    qint64 stamp = 0;
+    bool grabbed = false;
+    bool clean = false;        // nothing drawn in the region since the last grab: no grab sent
+    bool forced = false;       // sent even when equal to the last frame (pause and resume)
+    bool resumeBefore = false;
+    bool pauseAfter = false;
+};
+
+// The pointer as drawn into one frame.
+struct PointerShot {
+    bool valid = false;
+    QImage image;
+    QPoint position;
+    QPoint origin; // of the image, root pixels
+    quint32 serial = 0;
 };
 struct AudioItem {
     int track = 0;
@@ -96,12 +127,13 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     std::optional<PartFile> part;
     std::unique_ptr<Mp4Writer> writer;
     std::vector<std::unique_ptr<PulseAudioSource>> audio;
-    std::thread captureThread;
+    std::unique_ptr<platform::X11GrabStream> grabStream;
+    std::thread captureThread; // the tick thread: sends the grabs
+    std::thread frameThread;   // compares and converts them
     std::thread recorderThread;
 
     std::atomic<bool> capturing{false};
-    std::atomic<bool> paused{false}; // asked for by the owner; the capture thread carries it out
-    std::atomic<bool> forceFrame{false};
+    std::atomic<bool> paused{false}; // asked for by the owner; the tick thread carries it out
     std::atomic<bool> started{false};
     std::atomic<bool> stopRequested{false};
     bool abandoned = false; // the owner went away (guarded by mutex)
@@ -110,23 +142,47 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Item> queue;
-    size_t videoQueued = 0;
+    FrameQueueBudget videoBudget{kVideoQueueDepth, kVideoQueueBytes};
     size_t audioQueued = 0;
+
+    std::mutex tickMutex;
+    std::condition_variable tickWake;
+    std::deque<Tick> ticks;
+    bool ticksEnded = false;
     std::optional<Expected<QString, RecorderError>> result;
 
     std::atomic<qint64> grabs{0}, idle{0}, queueDrops{0}, missedTicks{0}, framesWritten{0};
+    std::atomic<qint64> grabUs{0}, compareUs{0}, convertUs{0}, encodeUs{0};
 
     ~Engine() { joinAll(); }
 
-    void joinAll()
+    static void joinOrDetach(std::thread &thread)
+    {
+        if (!thread.joinable())
+            return;
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+
+    // Stops the clock and waits until every grab already sent is converted
+    // and queued, so what follows in the queue comes after the last frame.
+    void stopCapture()
     {
         capturing = false;
-        if (captureThread.joinable()) {
-            if (captureThread.get_id() == std::this_thread::get_id())
-                captureThread.detach();
-            else
-                captureThread.join();
+        joinOrDetach(captureThread);
+        {
+            std::lock_guard lock(tickMutex);
+            ticksEnded = true;
         }
+        tickWake.notify_all();
+        joinOrDetach(frameThread);
+    }
+
+    void joinAll()
+    {
+        stopCapture();
         for (auto &source : audio)
             source->stop();
         if (recorderThread.joinable()) {
@@ -141,12 +197,11 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     {
         {
             std::lock_guard lock(mutex);
-            if (std::holds_alternative<VideoItem>(item)) {
-                if (videoQueued >= kVideoQueueDepth) {
+            if (auto *video = std::get_if<VideoItem>(&item)) {
+                if (!videoBudget.admit(video->bytes)) {
                     ++queueDrops;
                     return;
                 }
-                ++videoQueued;
             } else if (std::holds_alternative<AudioItem>(item)) {
                 if (audioQueued >= kAudioQueueDepth)
                     return;
@@ -159,6 +214,7 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
 
     Expected<void, RecorderError> setUp(const QHash<QString, double> &scales);
     void captureLoop();
+    void frameLoop();
     void recorderLoop();
     Expected<QString, RecorderError> finish(qint64 stopTime, RecordingTimeline &timeline, const AVFrame *last);
     void removePart();
@@ -200,7 +256,9 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
     if (pixelRect.isEmpty() || outputSize.isEmpty())
         return failed(QStringLiteral("录制区域无效"));
     QString why;
-    if (!grabber.grab(pixelRect, &why)) {
+    // One pixel tells whether the screen may be read, without leaving a
+    // region-sized buffer in the app's grab pool.
+    if (!grabber.grab(QRect(pixelRect.topLeft(), QSize(1, 1)), &why)) {
         qCWarning(lcCapture, "Recording cannot read the screen: %s", qUtf8Printable(why));
         return failed(why);
     }
@@ -235,14 +293,31 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
     settings.bitRate = recordingBitRate(outputSize, config.bitrateFactor);
     settings.audioTracks = int(audio.size());
     // Up to 1080p-class sizes four encoder threads keep up with 30 fps and
-    // need ~110 MB less than libx264's default (1.5 per core); larger areas
-    // take every core (bench/recording).
-    settings.threads = qint64(outputSize.width()) * outputSize.height() > 2560 * 1440 ? 0 : 4;
+    // need ~110 MB less than libx264's default (1.5 per core). Larger areas
+    // take six: a 4K frame costs the same CPU time with any count, six keep
+    // pace with libx264's default on eight cores and hold ~260 MB less
+    // (bench/recording).
+    settings.threads = qint64(outputSize.width()) * outputSize.height() > 2560 * 1440 ? 6 : 4;
     writer = Mp4Writer::open(part->fd, settings, &why);
     if (!writer) {
         qCWarning(lcCapture, "Recording writer refused to start: %s", qUtf8Printable(why));
         removePart();
         return failed(QStringLiteral("startWriting"));
+    }
+
+    {
+        // A connection of its own: the app's grabs never wait on the recorder's.
+        platform::X11ScreenGrabber own;
+        const size_t grabBytes = size_t(pixelRect.width()) * size_t(pixelRect.height()) * 4;
+        const int buffers = int(std::clamp<size_t>(kGrabBufferBytes / std::max<size_t>(1, grabBytes),
+                                                   kMinGrabBuffers, kMaxGrabBuffers));
+        grabStream = own.stream(pixelRect, buffers, &why);
+    }
+    if (!grabStream) {
+        qCWarning(lcCapture, "Recording cannot read the screen: %s", qUtf8Printable(why));
+        writer.reset();
+        removePart();
+        return failed(why);
     }
 
     capturing = true;
@@ -272,6 +347,7 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
                                                        : QStringLiteral("找不到麦克风设备"));
         }
     }
+    frameThread = std::thread([self] { self->frameLoop(); });
     captureThread = std::thread([self] { self->captureLoop(); });
     bool ownerGone = false;
     {
@@ -294,65 +370,16 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
 void ScreenRecorder::Engine::captureLoop()
 {
     pthread_setname_np(pthread_self(), "quorvel-grab");
-    // A connection of its own: the app's grabs never wait on the recorder's.
-    platform::X11ScreenGrabber grabber;
-    std::optional<platform::X11CursorTracker> cursor;
-    if (config.showsCursor)
-        cursor.emplace();
-    std::unique_ptr<VideoFrameConverter> converter;
-    QImage previous;
-    QPoint previousCursor;
-    quint32 previousSerial = 0;
-
-    auto grabOnce = [&] {
-        const qint64 stamp = monotonicUs();
-        std::optional<QImage> image = grabber.grab(pixelRect);
-        ++grabs;
-        if (!image)
-            return;
-        const platform::X11CursorTracker::State *pointer = cursor ? &cursor->poll() : nullptr;
-        const bool cursorChanged =
-            pointer && (pointer->position != previousCursor || pointer->serial != previousSerial);
-        const bool forced = forceFrame.exchange(false);
-        // X11 has no idle status: a grab equal to the last one is the idle frame.
-        const bool same = !forced && !cursorChanged && previous.size() == image->size()
-            && VideoFrameConverter::sameBytes(previous.constBits(), image->constBits(), size_t(image->sizeInBytes()),
-                                              converterThreads());
-        if (same) {
-            ++idle;
-            return;
-        }
-        if (!converter || converter->source() != image->size())
-            converter = std::make_unique<VideoFrameConverter>(image->size(), outputSize, converterThreads());
-        QRect covered;
-        QImage saved;
-        if (pointer && pointer->valid && !pointer->image.isNull()) {
-            const QPoint at = cursor->imageOrigin() - pixelRect.topLeft();
-            covered = QRect(at, pointer->image.size()).intersected(image->rect());
-            if (!covered.isEmpty()) {
-                saved = image->copy(covered);
-                QPainter painter(&*image);
-                painter.drawImage(at, pointer->image);
-            }
-        }
-        ffmpeg::FramePtr frame = converter->convert(image->constBits(), int(image->bytesPerLine()));
-        if (!covered.isEmpty()) {
-            // Keep the grab clean for the next comparison.
-            QPainter painter(&*image);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(covered.topLeft(), saved);
-        }
-        if (frame)
-            push(VideoItem{std::move(frame), stamp});
-        if (pointer) {
-            previousCursor = pointer->position;
-            previousSerial = pointer->serial;
-        }
-        previous = std::move(*image);
-    };
-
+    // The tick thread only sends grabs and waits for no answer, so an X
+    // server busy with a large copy never makes it miss the next tick; the
+    // frame thread takes the answers in order. When the server reports no
+    // drawing in the region, the last grab still holds and nothing is copied.
+    platform::X11DamageWatch damage(pixelRect);
     const qint64 interval = 1000000 / std::max(1, config.fps);
     bool capturePaused = false;
+    bool forceNext = false;
+    bool owed = false; // drawing was reported but its grab could not go out
+    qint64 lastRequest = 0;
     qint64 next = monotonicUs();
     while (capturing) {
         sleepUntil(next);
@@ -361,31 +388,174 @@ void ScreenRecorder::Engine::captureLoop()
         next += interval;
         // Pauses begin and end here, each with a grab of its own, so a still
         // screen keeps its time up to the pause and from the resume.
+        Tick tick;
         const bool wantPaused = paused;
-        bool pausing = false;
         if (wantPaused != capturePaused) {
-            forceFrame = true;
-            pausing = wantPaused;
-            if (!wantPaused) {
-                push(ResumeItem{});
+            forceNext = true;
+            tick.pauseAfter = wantPaused;
+            tick.resumeBefore = !wantPaused;
+            if (!wantPaused)
                 capturePaused = false;
-            }
         }
         if (!capturePaused) {
-            grabOnce();
-            if (pausing) {
-                push(PauseItem{});
-                capturePaused = true;
+            tick.stamp = monotonicUs();
+            tick.forced = forceNext;
+            // Read every tick so drawing reported now is not seen again later.
+            const bool drawn = damage.takeDamage() || owed;
+            {
+                std::lock_guard lock(tickMutex);
+                // A grab at least every second all the same: drawing the server
+                // does not report (some GPU drivers) still shows.
+                const bool due = tick.stamp - lastRequest >= 1000000;
+                if (drawn || due || tick.forced || !damage.isValid()) {
+                    tick.grabbed = grabStream->request(tick.stamp);
+                    owed = !tick.grabbed;
+                    if (tick.grabbed) {
+                        lastRequest = tick.stamp;
+                        ++grabs;
+                        forceNext = false;
+                    } else {
+                        // Every buffer is still being converted: this tick is lost,
+                        // and the next one must grab even if nothing more is drawn.
+                        ++missedTicks;
+                    }
+                } else {
+                    tick.clean = true;
+                }
+                if (tick.grabbed || tick.clean || tick.resumeBefore || tick.pauseAfter)
+                    ticks.push_back(std::move(tick));
             }
+            tickWake.notify_one();
+            if (wantPaused)
+                capturePaused = true;
         }
         const qint64 now = monotonicUs();
-        if (next <= now) {
-            // Late (a slow grab or a busy machine): skip the ticks already past
-            // instead of grabbing in a burst.
-            const qint64 behind = (now - next) / interval + 1;
+        if (now - next >= interval) {
+            // Late by more than a tick (a busy machine): skip the ticks long
+            // past instead of grabbing in a burst. One a little late is still
+            // taken, at once and with its real time.
+            const qint64 behind = (now - next) / interval;
             missedTicks += behind;
             next += behind * interval;
         }
+    }
+}
+
+void ScreenRecorder::Engine::frameLoop()
+{
+    pthread_setname_np(pthread_self(), "quorvel-frames");
+    std::unique_ptr<VideoFrameConverter> converter;
+    QImage previous;
+    QPoint previousCursor;
+    quint32 previousSerial = 0;
+    bool grabFailureLogged = false;
+    std::vector<uchar> saved;
+    // Read once the grab is in: the server answers in order, so the pointer
+    // is where it was when the pixels were copied.
+    std::optional<platform::X11CursorTracker> cursor;
+    if (config.showsCursor)
+        cursor.emplace();
+
+    auto convert = [&](QImage &image, const PointerShot &pointer) -> ffmpeg::FramePtr {
+        if (!converter || converter->source() != image.size())
+            converter = std::make_unique<VideoFrameConverter>(image.size(), outputSize, converterThreads());
+        // The pointer is drawn into the grab and taken out again byte for
+        // byte, so the grab stays comparable with the next one.
+        QRect covered;
+        const size_t rowBytes = size_t(image.bytesPerLine());
+        if (pointer.valid) {
+            const QPoint at = pointer.origin - pixelRect.topLeft();
+            covered = QRect(at, pointer.image.size()).intersected(image.rect());
+            if (!covered.isEmpty()) {
+                const size_t width = size_t(covered.width()) * 4;
+                saved.resize(width * size_t(covered.height()));
+                for (int y = 0; y < covered.height(); ++y)
+                    std::memcpy(saved.data() + width * size_t(y),
+                                image.constScanLine(covered.top() + y) + covered.left() * 4, width);
+                QPainter painter(&image);
+                painter.drawImage(at, pointer.image);
+            }
+        }
+        ffmpeg::FramePtr frame = converter->convert(image.constBits(), int(rowBytes));
+        if (!covered.isEmpty()) {
+            const size_t width = size_t(covered.width()) * 4;
+            for (int y = 0; y < covered.height(); ++y)
+                std::memcpy(image.scanLine(covered.top() + y) + covered.left() * 4, saved.data() + width * size_t(y),
+                            width);
+        }
+        return frame;
+    };
+
+    for (;;) {
+        Tick tick;
+        {
+            std::unique_lock lock(tickMutex);
+            tickWake.wait(lock, [this] { return !ticks.empty() || ticksEnded; });
+            if (ticks.empty())
+                return;
+            tick = std::move(ticks.front());
+            ticks.pop_front();
+        }
+        if (tick.resumeBefore)
+            push(ResumeItem{});
+        if (tick.grabbed || tick.clean) {
+            QImage image;
+            if (tick.grabbed) {
+                std::optional<platform::X11GrabStream::Frame> grabbed = grabStream->next();
+                const qint64 arrived = monotonicUs();
+                // From the tick to the answer: the server's copy and its queue.
+                grabUs += arrived - tick.stamp;
+                if (grabbed && !grabbed->image.isNull()) {
+                    image = std::move(grabbed->image);
+                } else if (!grabFailureLogged) {
+                    qCWarning(lcCapture, "Recording grab failed: %s",
+                              grabbed ? qUtf8Printable(grabbed->error) : "stream closed");
+                    grabFailureLogged = true;
+                }
+            }
+            PointerShot pointer;
+            if (cursor) {
+                const platform::X11CursorTracker::State &state = cursor->poll();
+                pointer = PointerShot{state.valid && !state.image.isNull(), state.image, state.position,
+                                      cursor->imageOrigin(), state.serial};
+            }
+            const bool cursorChanged =
+                pointer.valid && (pointer.position != previousCursor || pointer.serial != previousSerial);
+            const qint64 before = monotonicUs();
+            // X11 has no idle status: a still region, or a grab equal to the
+            // last one, is the idle frame. Only the pointer may have moved over
+            // it, and then the last grab takes it.
+            bool send = false;
+            if (!image.isNull()) {
+                send = tick.forced || cursorChanged || previous.size() != image.size()
+                    || !VideoFrameConverter::samePixels(previous.constBits(), image.constBits(),
+                                                        size_t(image.width()) * 4, size_t(image.bytesPerLine()),
+                                                        image.height(), converterThreads());
+                if (send)
+                    previous = std::move(image);
+            } else if (tick.clean) {
+                send = (tick.forced || cursorChanged) && !previous.isNull();
+            }
+            const qint64 compared = monotonicUs();
+            compareUs += compared - before;
+            if (!send) {
+                if (tick.clean || !image.isNull())
+                    ++idle;
+            } else {
+                ffmpeg::FramePtr frame = convert(previous, pointer);
+                convertUs += monotonicUs() - compared;
+                if (frame) {
+                    const size_t bytes = size_t(frame->buf[0] ? frame->buf[0]->size : 0);
+                    push(VideoItem{std::move(frame), tick.stamp, bytes});
+                }
+                if (pointer.valid) {
+                    previousCursor = pointer.position;
+                    previousSerial = pointer.serial;
+                }
+            }
+        }
+        if (tick.pauseAfter)
+            push(PauseItem{});
     }
 }
 
@@ -401,8 +571,8 @@ void ScreenRecorder::Engine::recorderLoop()
             wake.wait(lock, [this] { return !queue.empty(); });
             item = std::move(queue.front());
             queue.pop_front();
-            if (std::holds_alternative<VideoItem>(item))
-                --videoQueued;
+            if (auto *video = std::get_if<VideoItem>(&item))
+                videoBudget.release(video->bytes);
             else if (std::holds_alternative<AudioItem>(item))
                 --audioQueued;
         }
@@ -411,8 +581,10 @@ void ScreenRecorder::Engine::recorderLoop()
             if (!at)
                 continue;
             last.reset(av_frame_clone(video->frame.get()));
+            const qint64 before = monotonicUs();
             if (writer->writeVideo(video->frame.get(), *at))
                 ++framesWritten;
+            encodeUs += monotonicUs() - before;
         } else if (auto *sound = std::get_if<AudioItem>(&item)) {
             if (const std::optional<qint64> at = timeline.audio(sound->raw))
                 writer->writeAudio(sound->track, sound->samples.data(), sound->frames, *at);
@@ -574,9 +746,7 @@ QCoro::Task<Expected<QString, RecorderError>> ScreenRecorder::stop(std::chrono::
     if (!d->stopRequested) {
         d->stopRequested = true;
         const qint64 now = monotonicUs();
-        d->capturing = false;
-        if (d->captureThread.joinable())
-            d->captureThread.join();
+        d->stopCapture();
         for (auto &source : d->audio)
             source->stop();
         d->push(StopItem{now});
@@ -603,9 +773,7 @@ void ScreenRecorder::cancel()
     if (!d->started || d->stopRequested)
         return;
     d->stopRequested = true;
-    d->capturing = false;
-    if (d->captureThread.joinable())
-        d->captureThread.join();
+    d->stopCapture();
     for (auto &source : d->audio)
         source->stop();
     d->push(CancelItem{});
@@ -624,5 +792,9 @@ ScreenRecorder::Statistics ScreenRecorder::statistics() const
     s.queueDrops = d->queueDrops;
     s.missedTicks = d->missedTicks;
     s.framesWritten = d->framesWritten;
+    s.grabUs = d->grabUs;
+    s.compareUs = d->compareUs;
+    s.convertUs = d->convertUs;
+    s.encodeUs = d->encodeUs;
     return s;
 }

@@ -5,10 +5,13 @@
 // any number of times, then stopped (the file is finished and gets its name)
 // or cancelled (nothing is kept).
 //
-// Threads: a capture thread grabs on absolute CLOCK_MONOTONIC ticks and
-// converts frames; PulseAudio's threads deliver audio; both feed one recorder
-// thread through a bounded queue (a full queue drops, never blocks). The
-// recorder thread owns the time line, the encoders and the file.
+// Threads: a tick thread sends grabs on absolute CLOCK_MONOTONIC ticks
+// without waiting for them (none while the X server reports nothing drawn in
+// the region); a frame thread takes the answers in order, skips idle frames
+// and converts the rest on the thread pool; PulseAudio's threads deliver
+// audio; frames and audio feed one recorder thread through a bounded queue
+// (a full queue drops, never blocks). The recorder thread owns the time
+// line, the encoders and the file.
 #include "core/Expected.h"
 
 #include <QObject>
@@ -53,10 +56,16 @@ public:
     // Counters for the benchmark and the log.
     struct Statistics {
         qint64 grabs = 0;        // screen grabs made
-        qint64 idle = 0;         // grabs identical to the previous one, not sent
+        qint64 idle = 0;         // ticks showing the previous picture (nothing drawn, or equal bytes), not sent
         qint64 queueDrops = 0;   // frames dropped because the recorder was behind
-        qint64 missedTicks = 0;  // ticks skipped because a grab ran late
+        qint64 missedTicks = 0;  // ticks skipped: the machine ran late, or every grab buffer was in use
         qint64 framesWritten = 0;
+        // Time spent per stage, summed over the recording (µs of wall time on
+        // the stage's own thread).
+        qint64 grabUs = 0;     // from the tick to the X server's answer
+        qint64 compareUs = 0;  // idle check against the previous grab
+        qint64 convertUs = 0;  // cursor and BGRA to YUV 4:2:0
+        qint64 encodeUs = 0;   // the encoder and the muxer
     };
 
     explicit ScreenRecorder(Configuration configuration, QObject *parent = nullptr);
@@ -69,7 +78,7 @@ public:
     // Opens the audio sources and the file and starts capturing. Nothing is
     // left behind when it fails.
     QCoro::Task<Expected<void, RecorderError>> start();
-    // Return at once; the capture thread takes them at its next tick, with a
+    // Return at once; the tick thread takes them at its next tick, with a
     // grab of its own so a still screen keeps its time up to the pause and
     // from the resume. Repeated calls change nothing.
     void pause();

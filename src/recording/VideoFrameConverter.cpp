@@ -40,17 +40,32 @@ VideoFrameConverter::VideoFrameConverter(QSize source, QSize output, int threads
         m_pool = av_buffer_pool_init(size_t(m_frameBytes) + 64, nullptr);
 }
 
-bool VideoFrameConverter::sameBytes(const uchar *a, const uchar *b, size_t size, int threads)
+bool VideoFrameConverter::samePixels(const uchar *a, const uchar *b, size_t rowBytes, size_t stride, int height,
+                                     int threads)
 {
-    const size_t bands = size_t(std::max(1, threads));
-    const size_t band = (size + bands - 1) / bands;
-    std::vector<size_t> starts;
-    for (size_t at = 0; at < size; at += band)
-        starts.push_back(at);
+    auto rowsEqual = [&](int from, int to, int step) {
+        for (int row = from; row < to; row += step) {
+            if (std::memcmp(a + size_t(row) * stride, b + size_t(row) * stride, rowBytes) != 0)
+                return false;
+        }
+        return true;
+    };
+    // Every 16th row: a line of changed text or a moved window shows up here.
+    if (!rowsEqual(7 % std::max(1, height), height, 16))
+        return false;
+    const int bands = std::max(1, threads);
+    const int rowsPerBand = (height + bands - 1) / bands;
+    std::vector<int> starts;
+    for (int row = 0; row < height; row += rowsPerBand)
+        starts.push_back(row);
     std::atomic<bool> differs{false};
-    QtConcurrent::blockingMap(starts, [&](size_t at) {
-        if (!differs && std::memcmp(a + at, b + at, std::min(band, size - at)) != 0)
-            differs = true;
+    QtConcurrent::blockingMap(starts, [&](int start) {
+        const int end = std::min(height, start + rowsPerBand);
+        // A band stops as soon as any band found a difference.
+        for (int row = start; row < end && !differs.load(std::memory_order_relaxed); row += 8) {
+            if (!rowsEqual(row, std::min(end, row + 8), 1))
+                differs = true;
+        }
     });
     return !differs;
 }

@@ -21,9 +21,11 @@ public:
     // bytes per row. Null when conversion failed.
     ffmpeg::FramePtr convert(const uchar *bgra, int stride);
 
-    // Whether two grabs hold the same bytes, compared in bands on the thread
-    // pool (a 4K grab is 33 MB).
-    static bool sameBytes(const uchar *a, const uchar *b, size_t size, int threads);
+    // Whether two grabs of `height` rows of `rowBytes` bytes (`stride` apart)
+    // hold the same bytes. A few sampled rows first, which tell most changed
+    // frames apart at once; then every row, in bands on the thread pool (a 4K
+    // grab is 33 MB).
+    static bool samePixels(const uchar *a, const uchar *b, size_t rowBytes, size_t stride, int height, int threads);
 
 private:
     QSize m_source;
