@@ -15,6 +15,7 @@
 #include "editor/SelectionOverlayView.h"
 #include "editor/WindowPicking.h"
 #include "platform/MemoryRelease.h"
+#include "platform/X11FrozenFrame.h"
 #include "platform/X11ScreenGrabber.h"
 #include "platform/X11Windows.h"
 
@@ -227,6 +228,15 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         return;
     }
     installMonitors();
+    // The server puts the frozen frame under its veil up at once; our own
+    // first paint (the chrome with it) lands on the same pixels a little
+    // later. Only for the plain start: a session that opens with a selection
+    // or on a scaled canvas shows something else there.
+    if (!model->selectionRect() && !model->isCanvasMode()) {
+        const QColor veil = SelectionOverlayView::veilColor(false);
+        for (int i = 0; i < m_windows.size(); ++i)
+            X11FrozenFrame::draw(m_windows[i]->windowHandle(), m_contexts[i].image, veil);
+    }
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
 }
 
