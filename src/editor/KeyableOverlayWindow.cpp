@@ -68,6 +68,12 @@ void KeyableOverlayWindow::orderOut()
     hide();
 }
 
+bool KeyableOverlayWindow::hasWarmSurface() const
+{
+    const QBackingStore *store = testAttribute(Qt::WA_WState_Created) ? backingStore() : nullptr;
+    return store && store->size() == size();
+}
+
 void KeyableOverlayWindow::releaseSurface()
 {
     if (isVisible() || !testAttribute(Qt::WA_WState_Created))

@@ -28,6 +28,9 @@ public:
     // screen-sized backing store (made again when it is next shown); the X
     // window itself stays.
     void releaseSurface();
+    // Whether the backing store is there at the window's size, pages and all,
+    // from an earlier session: then our own first paint is quick.
+    bool hasWarmSurface() const;
     bool isKeyWindow() const { return m_keyboardGrabbed; }
 
 protected:
