@@ -8,7 +8,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-image-formats-plugins qcoro-qt6-dev qt6-translations-l10n
   libxcb1-dev libxcb-shm0-dev libxcb-xtest0-dev libxcb-randr0-dev libxcb-keysyms1-dev
   libxcb-xfixes0-dev libxcb-xinput-dev libxcb-ewmh-dev libxcb-icccm4-dev libx11-dev
-  libxcb-shape0-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcb-damage0-dev
+  libxcb-shape0-dev libxcb-xkb-dev libxcb-render0-dev libxkbcommon-x11-dev libxcb-damage0-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   tesseract-ocr-jpn tesseract-ocr-kor
   libsecret-1-dev libssl-dev zlib1g-dev libxkbcommon-dev

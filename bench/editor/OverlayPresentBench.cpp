@@ -3,15 +3,23 @@
 // frozen image is on the X server's screen, for the first capture after start
 // and for later ones; and how much memory stays with the process once the
 // sessions are over, including sessions that go down the save path (PNG
-// encode on a worker thread, text recognition of the crop). Prints figures;
-// run it on a private X server of the wanted size:
+// encode on a worker thread, text recognition of the crop). Two moments are
+// timed: the frozen frame under its veil on screen, and our own first paint
+// (the hint line and the rest of the chrome) on screen too. The app's idle
+// timers (20 s for the overlay's surfaces and the capture buffers, a minute
+// for the text recognition engine) are shortened to a second: the figures
+// are the same, only sooner. Prints figures; run it on a private X server of
+// the wanted size:
 //   bash bench/editor/run-overlay-bench.sh
+// QUORVEL_BENCH_SMAPS=/some/prefix keeps /proc/self/smaps at each memory
+// figure (prefix-start.txt, ...) to see which mappings hold the memory.
 #include "capture/ScreenshotManager.h"
 #include "capture/X11CaptureEngine.h"
 #include "editor/KeyableOverlayWindow.h"
 #include "editor/SelectionOverlayController.h"
 #include "ocr/TextRecognizer.h"
 #include "platform/MemoryRelease.h"
+#include "platform/X11ScreenGrabber.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,17 +33,60 @@
 
 namespace {
 
-// Proportional set size of this process, in kB (Linux).
-long pssKb()
+// This process's memory (Linux), in kB: the proportional set size (shared
+// pages split among the processes that map them, so it moves with whatever
+// else runs: other Qt programs share our libraries' pages), and the pages only
+// we hold (private clean and dirty), which do not.
+struct Memory {
+    long pss = -1;
+    long own = -1;
+};
+
+Memory memoryNow()
 {
+    Memory m;
     QFile f(QStringLiteral("/proc/self/smaps_rollup"));
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
+        return m;
+    long privateClean = 0, privateDirty = 0;
+    const auto value = [](const QByteArray &line) {
+        return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
+    };
     for (const QByteArray &line : f.readAll().split('\n')) {
         if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toLong();
+            m.pss = value(line);
+        else if (line.startsWith("Private_Clean:"))
+            privateClean = value(line);
+        else if (line.startsWith("Private_Dirty:"))
+            privateDirty = value(line);
     }
-    return -1;
+    m.own = privateClean + privateDirty;
+    return m;
+}
+
+QByteArray text(const Memory &m)
+{
+    return QByteArray::number(m.pss) + " kB (private " + QByteArray::number(m.own) + " kB)";
+}
+
+void keepSmaps(const char *stage)
+{
+    const QByteArray prefix = qgetenv("QUORVEL_BENCH_SMAPS");
+    if (prefix.isEmpty())
+        return;
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(QString::fromLocal8Bit(prefix) + QLatin1Char('-') + QLatin1String(stage) + QStringLiteral(".txt"));
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+        out.write(in.readAll());
+}
+
+// The pixel at `probe` as the X server shows it now. Asked on the grabber's
+// own connection: on Qt's, the question would queue behind our own paint and
+// could not tell when the server itself put the frozen frame up.
+QRgb shownPixel(QPoint probe)
+{
+    const std::optional<QImage> pixel = platform::X11ScreenGrabber::shared().grab(QRect(probe, QSize(1, 1)));
+    return pixel ? pixel->pixel(0, 0) : 0;
 }
 
 double median(QList<double> v)
@@ -58,7 +109,19 @@ void settle(int ms)
 
 struct Session {
     double captureMs = 0;
-    double presentMs = 0;
+    double presentMs = 0;   // from present() until the frozen frame is on screen
+    double paintedMs = 0;   // from present() until our own first paint is on screen too
+};
+
+// Notes that a widget got a paint event.
+class PaintSpy : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
 };
 
 // One capture: freeze the screen, show the overlay, wait until the X server
@@ -74,18 +137,30 @@ Session runSession(SelectionOverlayController &controller, QScreen *screen, QPoi
         std::exit(1);
     }
     s.captureMs = t.nsecsElapsed() / 1e6;
-    // Something the live screen does not show, so its arrival is unmistakable.
-    QImage image = captured->image;
+    // Something the live screen does not show, so its arrival is unmistakable;
+    // painted into the grabbed picture itself, which stays where the grab
+    // put it, as the app's does.
+    QImage image = std::move(captured->image);
     image.fill(index % 2 ? Qt::white : Qt::yellow);
-    const QRgb live = screen->grabWindow(0, probe.x(), probe.y(), 1, 1).toImage().pixel(0, 0);
+    const QRgb live = shownPixel(probe);
     t.restart();
     std::optional<SelectionOutcome> outcome;
     controller.present({{screen, image}}, [&](SelectionOutcome o) { outcome = std::move(o); });
+    PaintSpy spy;
+    if (!controller.windows().isEmpty() && controller.windows().first()->contentView())
+        controller.windows().first()->contentView()->installEventFilter(&spy);
     QElapsedTimer deadline;
     deadline.start();
-    while (screen->grabWindow(0, probe.x(), probe.y(), 1, 1).toImage().pixel(0, 0) == live && deadline.elapsed() < 5000)
+    while (shownPixel(probe) == live && deadline.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     s.presentMs = t.nsecsElapsed() / 1e6;
+    // The paint and the flush of its pixels run in one go; a grab after it
+    // is a round trip behind the flush, so by its answer the server has
+    // put those pixels up.
+    while (!spy.painted && deadline.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    (void)screen->grabWindow(0, probe.x(), probe.y(), 1, 1);
+    s.paintedMs = t.nsecsElapsed() / 1e6;
     if (save) {
         controller.debugFinish(QRectF(100, 100, 600, 400));
         // The save path: the encode on a worker thread, the history's text
@@ -123,7 +198,8 @@ int main(int argc, char **argv)
     // connection, shared memory, the platform plugin).
     X11CaptureEngine::captureNow(std::nullopt);
     settle(200);
-    const long startPss = pssKb();
+    const Memory startMemory = memoryNow();
+    keepSmaps("start");
 
     SelectionOverlayController controller;
     // As the app does 1.5 s after start, and what an idle app gives back
@@ -131,47 +207,58 @@ int main(int argc, char **argv)
     controller.prewarm(QGuiApplication::screens());
     controller.setIdleReleaseMs(1000);
     settle(200);
-    const long prewarmedPss = pssKb();
+    const Memory prewarmedMemory = memoryNow();
+    keepSmaps("prewarmed");
     const Session first = runSession(controller, screen, probe, 0, false);
-    std::printf("overlay %dx%d: first capture after start: capture %.1f ms, present to on screen %.1f ms, "
-                "hot key to on screen %.1f ms\n",
+    std::printf("overlay %dx%d: first capture after start: capture %.1f ms, present to frame on screen %.1f ms, "
+                "hot key to frame on screen %.1f ms, hot key to whole overlay painted %.1f ms\n",
                 geometry.width(), geometry.height(), first.captureMs, first.presentMs,
-                first.captureMs + first.presentMs);
+                first.captureMs + first.presentMs, first.captureMs + first.paintedMs);
 
-    QList<double> captureMs, presentMs, totalMs;
+    QList<double> captureMs, presentMs, totalMs, paintedMs;
     for (int i = 1; i <= runs; ++i) {
         const Session s = runSession(controller, screen, probe, i, false);
         captureMs << s.captureMs;
         presentMs << s.presentMs;
         totalMs << s.captureMs + s.presentMs;
+        paintedMs << s.captureMs + s.paintedMs;
     }
-    std::printf("overlay %dx%d: later captures: capture %.1f ms, present to on screen %.1f ms, hot key to on screen "
-                "%.1f ms (median of %d, worst %.1f ms)\n",
-                geometry.width(), geometry.height(), median(captureMs), median(presentMs), median(totalMs), runs,
-                *std::max_element(totalMs.begin(), totalMs.end()));
+    std::printf("overlay %dx%d: later captures: capture %.1f ms, present to frame on screen %.1f ms, hot key to frame "
+                "on screen %.1f ms, hot key to whole overlay painted %.1f ms (medians of %d; worst %.1f / %.1f ms)\n",
+                geometry.width(), geometry.height(), median(captureMs), median(presentMs), median(totalMs),
+                median(paintedMs), runs, *std::max_element(totalMs.begin(), totalMs.end()),
+                *std::max_element(paintedMs.begin(), paintedMs.end()));
     settle(1800);
-    std::printf("overlay %dx%d: PSS at start %ld kB, prewarmed %ld kB, idle after %d cancelled sessions %ld kB\n",
-                geometry.width(), geometry.height(), startPss, prewarmedPss, runs + 1, pssKb());
+    keepSmaps("idle-cancelled");
+    std::printf("overlay %dx%d: PSS at start %s, prewarmed %s, idle after %d cancelled sessions %s\n",
+                geometry.width(), geometry.height(), text(startMemory).constData(),
+                text(prewarmedMemory).constData(), runs + 1, text(memoryNow()).constData());
     // A capture after the idle release: the windows' surfaces and the
     // capture buffers are made again.
     const Session afterIdle = runSession(controller, screen, probe, 1, false);
-    std::printf("overlay %dx%d: capture after the app went idle: hot key to on screen %.1f ms\n", geometry.width(),
-                geometry.height(), afterIdle.captureMs + afterIdle.presentMs);
+    std::printf("overlay %dx%d: capture after the app went idle: capture %.1f ms, present to frame on screen %.1f ms, "
+                "hot key to frame on screen %.1f ms, hot key to whole overlay painted %.1f ms\n",
+                geometry.width(), geometry.height(), afterIdle.captureMs, afterIdle.presentMs,
+                afterIdle.captureMs + afterIdle.presentMs,
+                afterIdle.captureMs + afterIdle.paintedMs);
 
     // Sessions alternating save and cancel; memory after the first and after
     // the fiftieth, each measured once the app has gone idle.
-    long afterFirst = 0;
+    Memory afterFirst;
     for (int i = 0; i < 50; ++i) {
         runSession(controller, screen, probe, i, i % 2 == 0);
         if (i == 0) {
             settle(idleUnloadMs + 800);
-            afterFirst = pssKb();
+            afterFirst = memoryNow();
+            keepSmaps("after-first-save");
         }
     }
     settle(idleUnloadMs + 800);
-    const long afterFifty = pssKb();
-    std::printf("overlay %dx%d: PSS idle after the first saved session %ld kB, after 50 sessions (saves and "
-                "cancels alternating) %ld kB, growth %+ld kB\n",
-                geometry.width(), geometry.height(), afterFirst, afterFifty, afterFifty - afterFirst);
+    const Memory afterFifty = memoryNow();
+    keepSmaps("after-fifty");
+    std::printf("overlay %dx%d: PSS idle after the first saved session %s, after 50 sessions (saves and cancels "
+                "alternating) %s, growth %+ld kB (private %+ld kB)\n",
+                geometry.width(), geometry.height(), text(afterFirst).constData(), text(afterFifty).constData(),
+                afterFifty.pss - afterFirst.pss, afterFifty.own - afterFirst.own);
     return 0;
 }

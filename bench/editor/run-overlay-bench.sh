@@ -3,5 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 for size in 1920x1080x24 3840x2160x24; do
-  QUORVEL_TEST_SCREEN=$size bash scripts/test-env.sh env QT_QPA_PLATFORM=xcb build/bench/editor/overlay_present_bench
+  QUORVEL_TEST_SCREEN=$size bash scripts/test-env.sh env QT_QPA_PLATFORM=xcb QT_LOGGING_RULES="*.info=false" \
+    build/bench/editor/overlay_present_bench
 done

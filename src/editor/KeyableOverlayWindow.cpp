@@ -2,6 +2,7 @@
 
 #include "platform/X11Windows.h"
 
+#include <QBackingStore>
 #include <QResizeEvent>
 #include <QWindow>
 
@@ -67,11 +68,21 @@ void KeyableOverlayWindow::orderOut()
     hide();
 }
 
+bool KeyableOverlayWindow::hasWarmSurface() const
+{
+    const QBackingStore *store = testAttribute(Qt::WA_WState_Created) ? backingStore() : nullptr;
+    return store && store->size() == size();
+}
+
 void KeyableOverlayWindow::releaseSurface()
 {
     if (isVisible() || !testAttribute(Qt::WA_WState_Created))
         return;
     // A whole display's backing store is 8 MB at 1080p and 32 MB at 4K:
-    // too much to keep for a capture that may come an hour later.
-    destroy(true, true);
+    // too much to keep for a capture that may come an hour later. Only the
+    // pixels go; the X window stays, since making it again costs the next
+    // capture more than the few bytes it holds. The store grows back to the
+    // window's size on the next paint.
+    if (QBackingStore *store = backingStore())
+        store->resize(QSize(1, 1));
 }

@@ -24,9 +24,13 @@ public:
     bool makeKeyAndOrderFront();
     // Hides it and gives the keyboard back if it held it.
     void orderOut();
-    // For a hidden window kept for the next session: lets go of its X window
-    // and its screen-sized backing store (made again when it is next shown).
+    // For a hidden window kept for the next session: lets go of its
+    // screen-sized backing store (made again when it is next shown); the X
+    // window itself stays.
     void releaseSurface();
+    // Whether the backing store is there at the window's size, pages and all,
+    // from an earlier session: then our own first paint is quick.
+    bool hasWarmSurface() const;
     bool isKeyWindow() const { return m_keyboardGrabbed; }
 
 protected:

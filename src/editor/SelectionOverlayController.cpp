@@ -15,6 +15,7 @@
 #include "editor/SelectionOverlayView.h"
 #include "editor/WindowPicking.h"
 #include "platform/MemoryRelease.h"
+#include "platform/X11FrozenFrame.h"
 #include "platform/X11ScreenGrabber.h"
 #include "platform/X11Windows.h"
 
@@ -191,10 +192,12 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         model->setPickableWindows(WindowPicking::collectPickableWindows(candidates, displays));
     }
 
+    QList<bool> warm;
     for (int i = 0; i < m_contexts.size(); ++i) {
         const ScreenContext &c = m_contexts[i];
         const QRect geometry = c.screen ? c.screen->geometry() : QRect(QPoint(0, 0), c.image.size());
         KeyableOverlayWindow *window = takeWindow(geometry);
+        warm << window->hasWarmSurface();
         window->setWindowTitle(QStringLiteral("截图选区"));
         const double scale = c.screen ? c.screen->devicePixelRatio() : 1.0;
         window->setContentView(
@@ -227,6 +230,21 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         return;
     }
     installMonitors();
+    // A window whose backing store is new (the first capture, or the first
+    // after an idle release) paints slowly the first time: every page of
+    // that display-sized store, and of the server's view of it, is new to
+    // the kernel. The server then puts the frozen frame under its veil up
+    // itself, at once, and our own paint (the chrome with it) lands on the
+    // same pixels later. A warm store paints faster than the server's extra
+    // copy would take. Only for the plain start: a session that opens with a
+    // selection or on a scaled canvas shows something else there.
+    if (!model->selectionRect() && !model->isCanvasMode()) {
+        const QColor veil = SelectionOverlayView::veilColor(false);
+        for (int i = 0; i < m_windows.size(); ++i) {
+            if (!warm[i])
+                X11FrozenFrame::draw(m_windows[i]->windowHandle(), m_contexts[i].image, veil);
+        }
+    }
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
 }
 

@@ -80,6 +80,11 @@ QImage SelectionOverlayView::paintableImage(QImage image)
     }
 }
 
+QColor SelectionOverlayView::veilColor(bool withSelection)
+{
+    return withAlpha(veil(), withSelection ? 0.55 : 0.62);
+}
+
 std::optional<QRectF> SelectionOverlayView::shownSelection() const
 {
     if (!m_model || m_model->activeScreenIndex() != m_screenIndex)
@@ -233,7 +238,7 @@ void SelectionOverlayView::paintEvent(QPaintEvent *event)
     veilPath.addRect(b);
     if (s)
         veilPath.addRect(*s);
-    p.fillPath(veilPath, withAlpha(veil(), s ? 0.55 : 0.62));
+    p.fillPath(veilPath, veilColor(s.has_value()));
 
     p.setRenderHint(QPainter::Antialiasing);
     // 3. The highlighted window of window-pick mode.

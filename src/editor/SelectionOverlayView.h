@@ -28,6 +28,8 @@ public:
 
     // The image in a format the raster engine blits without conversion.
     static QImage paintableImage(QImage image);
+    // The dark veil over the frozen image, lighter once there is a selection.
+    static QColor veilColor(bool withSelection);
     // A press released within this many points (Manhattan) of where it went
     // down is a click, even when the pointer moved on the way.
     static constexpr double clickSlop = 3;

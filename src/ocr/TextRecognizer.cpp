@@ -210,6 +210,9 @@ public:
             return;
         m_api->End();
         m_api.reset();
+        // The dictionaries outlive the engine in a process-wide cache unless
+        // asked: without this, megabytes of word lists stay after the unload.
+        tesseract::TessBaseAPI::ClearPersistentCache();
         loaded = false;
         // The five languages' models are tens of megabytes of small blocks.
         MemoryRelease::releaseFreedMemory();

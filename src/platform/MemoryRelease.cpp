@@ -3,6 +3,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 void MemoryRelease::configureAllocator()
 {
@@ -14,6 +18,20 @@ void MemoryRelease::configureAllocator()
     // free, which would move later screen-sized pictures into the heap.
     mallopt(M_MMAP_THRESHOLD, 512 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
+}
+
+void MemoryRelease::prefault(void *address, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    // madvise wants a page-aligned start; the few bytes before it in the
+    // same page belong to the same buffer's page anyway.
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = uintptr_t(address) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(start), bytes + (uintptr_t(address) - start), MADV_POPULATE_WRITE);
+#else
+    (void)address;
+    (void)bytes;
 #endif
 }
 

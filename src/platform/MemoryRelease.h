@@ -16,5 +16,10 @@ void configureAllocator();
 // Returns the free memory at the top of every arena and whole free pages
 // inside them to the system. Cheap when there is little to give back.
 void releaseFreedMemory();
+// Makes every page of a fresh buffer present in one go, ahead of its first
+// use: a display-sized buffer touched page by page for the first time pays a
+// fault for each of its thousands of pages (tens of milliseconds at 4K).
+// Does nothing where the kernel cannot (before Linux 5.14).
+void prefault(void *address, size_t bytes);
 
 } // namespace MemoryRelease

@@ -1,6 +1,7 @@
 #include "platform/X11ScreenGrabber.h"
 
 #include "platform/X11Connection.h"
+#include "platform/MemoryRelease.h"
 
 #include <QtEndian>
 
@@ -54,6 +55,12 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     bool formatOk = false;
     QString formatProblem;
     std::vector<Segment> pool;
+    // Cleared when the app lets go of the pool, set again by the next grab: a
+    // picture given back in between (one a session still held while the app
+    // went idle) is freed at once instead of waiting in the pool unseen.
+    bool pooling = true;
+    // Segments out with a picture, for sharedPixels().
+    std::vector<Segment> leased;
 
     ~Impl()
     {
@@ -147,6 +154,10 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             shmctl(shmid, IPC_RMID, nullptr);
             return std::nullopt;
         }
+        // A fresh segment has no pages yet: the server would fault them in
+        // one by one while it writes the grab, and we again while we read it.
+        // Made present in one go here, both sides only map pages that exist.
+        MemoryRelease::prefault(addr, bytes);
         Segment s;
         s.seg = xcb_generate_id(c);
         s.addr = static_cast<uchar *>(addr);
@@ -166,7 +177,8 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     void giveBack(const Segment &s)
     {
         std::lock_guard lock(mutex);
-        if (pool.size() < kPooledSegments)
+        std::erase_if(leased, [&s](const Segment &l) { return l.seg == s.seg; });
+        if (pooling && pool.size() < kPooledSegments)
             pool.push_back(s);
         else
             destroySegment(s);
@@ -217,6 +229,21 @@ void X11ScreenGrabber::releasePooledSegments()
     for (const Segment &s : d->pool)
         d->destroySegment(s);
     d->pool.clear();
+    d->pooling = false;
+}
+
+std::optional<X11ScreenGrabber::SharedPixels> X11ScreenGrabber::sharedPixels(const QImage &image) const
+{
+    if (image.isNull())
+        return std::nullopt;
+    const uchar *first = image.constBits();
+    const size_t bytes = size_t(image.sizeInBytes());
+    std::lock_guard lock(d->mutex);
+    for (const Segment &s : d->leased) {
+        if (first >= s.addr && first + bytes <= s.addr + s.size)
+            return SharedPixels{s.seg, quint32(first - s.addr)};
+    }
+    return std::nullopt;
 }
 
 bool X11ScreenGrabber::isConnected() const
@@ -314,6 +341,7 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
     const xcb_window_t root = d->screen->root;
 
     std::unique_lock lock(d->mutex);
+    d->pooling = true;
     if (d->shmAvailable && d->shmAllowed) {
         if (std::optional<Segment> seg = d->takeSegment(bytes)) {
             xcb_generic_error_t *err = nullptr;
@@ -325,6 +353,10 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
                 free(reply);
                 lock.unlock();
                 makeOpaque(seg->addr, qsizetype(w) * h);
+                {
+                    std::lock_guard relock(d->mutex);
+                    d->leased.push_back(*seg);
+                }
                 auto *lease = new Lease{d, *seg};
                 return QImage(seg->addr, w, h, w * 4, QImage::Format_ARGB32_Premultiplied, releaseLease, lease);
             }

@@ -49,6 +49,17 @@ public:
     // *error. Safe to call from any thread.
     std::optional<QImage> grab(const QRect &rect, QString *error = nullptr);
 
+    // Where the pixels of an image that grab() handed out already are on the
+    // X server's side: the shared-memory segment (its X id, usable on any
+    // connection to the same server) and the byte offset of the image's first
+    // pixel. The server can then draw the image without it being sent again.
+    // None for any other image (a copy, a grab without shared memory).
+    struct SharedPixels {
+        quint32 segment = 0;
+        quint32 offset = 0;
+    };
+    std::optional<SharedPixels> sharedPixels(const QImage &image) const;
+
     // Whether grabs go through shared memory; the fallback can be forced for
     // tests and benchmarks.
     bool usesShm() const;

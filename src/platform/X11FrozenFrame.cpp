@@ -1,0 +1,112 @@
+#include "platform/X11FrozenFrame.h"
+
+#include "platform/X11Connection.h"
+#include "platform/X11ScreenGrabber.h"
+
+#include <QSysInfo>
+#include <QWindow>
+
+#include <xcb/render.h>
+#include <xcb/shm.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace X11FrozenFrame {
+
+namespace {
+
+// The RENDER picture format of a visual (none: no RENDER, or no match).
+// The server's list is asked once per connection; it never changes.
+xcb_render_pictformat_t formatOfVisual(xcb_connection_t *c, xcb_visualid_t visual)
+{
+    static xcb_connection_t *askedOn = nullptr;
+    static xcb_render_query_pict_formats_reply_t *formats = nullptr;
+    if (askedOn != c) {
+        askedOn = c;
+        free(formats);
+        formats = xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
+    }
+    if (!formats)
+        return 0;
+    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats); screen.rem;
+         xcb_render_pictscreen_next(&screen)) {
+        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
+             xcb_render_pictdepth_next(&depth)) {
+            for (auto v = xcb_render_pictdepth_visuals_iterator(depth.data); v.rem; xcb_render_pictvisual_next(&v)) {
+                if (v.data->visual == visual)
+                    return v.data->format;
+            }
+        }
+    }
+    return 0;
+}
+
+// Whether the server stores depth-24 pixels as 32-bit words in our byte
+// order, so the grabbed rows go back as they are.
+bool sameLayoutAsImages(xcb_connection_t *c)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const bool hostLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostLittle)
+        return false;
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == 24)
+            return f.data->bits_per_pixel == 32;
+    }
+    return false;
+}
+
+} // namespace
+
+bool draw(QWindow *window, const QImage &image, const QColor &veil)
+{
+    xcb_connection_t *c = platform::qtXcbConnection();
+    if (!c || !window || !window->handle() || image.isNull() || image.depth() != 32 || !sameLayoutAsImages(c))
+        return false;
+    // Only a picture the server already holds: sending a whole display over
+    // the socket would cost more than our own first paint.
+    const auto shared = platform::X11ScreenGrabber::shared().sharedPixels(image);
+    if (!shared)
+        return false;
+    const auto win = xcb_window_t(window->winId());
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(c, win);
+    const xcb_get_window_attributes_cookie_t attributesAsked = xcb_get_window_attributes(c, win);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, geometryAsked, nullptr);
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(c, attributesAsked, nullptr);
+    const bool fits = geometry && attributes && geometry->depth == 24 &&
+                      QSize(geometry->width, geometry->height) == image.size() &&
+                      attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const xcb_visualid_t visual = attributes ? attributes->visual : 0;
+    free(geometry);
+    free(attributes);
+    const xcb_render_pictformat_t format = fits ? formatOfVisual(c, visual) : 0;
+    if (!format)
+        return false;
+
+    const int w = image.width();
+    const int h = image.height();
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, win, 0, nullptr);
+    // Straight from the grab's shared memory into the window: one copy, and
+    // no new memory on either side.
+    xcb_shm_put_image(c, win, gc, uint16_t(image.bytesPerLine() / 4), uint16_t(h), 0, 0, uint16_t(w), uint16_t(h),
+                      0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, shared->segment, shared->offset);
+    xcb_free_gc(c, gc);
+    if (veil.alpha() > 0) {
+        const xcb_render_picture_t picture = xcb_generate_id(c);
+        xcb_render_create_picture(c, picture, win, format, 0, nullptr);
+        // Premultiplied, 16 bits a channel.
+        const double a = veil.alphaF();
+        const auto channel = [a](double v) { return uint16_t(std::lround(v * a * 0xffff)); };
+        const xcb_render_color_t color{channel(veil.redF()), channel(veil.greenF()), channel(veil.blueF()),
+                                       uint16_t(std::lround(a * 0xffff))};
+        const xcb_rectangle_t all{0, 0, uint16_t(w), uint16_t(h)};
+        xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, color, 1, &all);
+        xcb_render_free_picture(c, picture);
+    }
+    xcb_flush(c);
+    return true;
+}
+
+} // namespace X11FrozenFrame

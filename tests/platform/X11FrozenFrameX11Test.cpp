@@ -1,0 +1,134 @@
+// Server-side drawing of a grabbed picture on the test X server: the grabber
+// says which pictures still live in its shared memory, the frozen frame is
+// drawn from there into a mapped window under its veil, and a picture given
+// back after the idle release does not linger in the pool.
+#include "platform/X11FrozenFrame.h"
+#include "platform/X11ScreenGrabber.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Shared-memory mappings of exactly `bytes` (rounded up to pages) in this process.
+int sysvMappingsOfSize(size_t bytes)
+{
+    const size_t page = 4096;
+    const size_t rounded = (bytes + page - 1) / page * page;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("/SYSV"))
+            continue;
+        const QList<QByteArray> range = line.split(' ').first().split('-');
+        if (range.size() == 2 && range[1].toULongLong(nullptr, 16) - range[0].toULongLong(nullptr, 16) == rounded)
+            ++count;
+    }
+    return count;
+}
+
+// Within a step or two of the expected colour (the server and our painter
+// round the veil's blend differently).
+bool near(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) <= 2 && qAbs(qGreen(a) - qGreen(b)) <= 2 && qAbs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+class X11FrozenFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::haveX11() || !platform::X11ScreenGrabber::shared().usesShm())
+            GTEST_SKIP() << "needs the test X server with shared memory";
+    }
+};
+
+TEST_F(X11FrozenFrameTest, SharedPixelsNameOnlyPicturesStillInTheGrabbersMemory)
+{
+    auto &grabber = platform::X11ScreenGrabber::shared();
+    std::optional<QImage> grabbed = grabber.grab(QRect(40, 50, 64, 48));
+    ASSERT_TRUE(grabbed);
+    const auto shared = grabber.sharedPixels(*grabbed);
+    ASSERT_TRUE(shared);
+    EXPECT_NE(shared->segment, 0u);
+    EXPECT_FALSE(grabber.sharedPixels(grabbed->copy()));
+    EXPECT_FALSE(grabber.sharedPixels(QImage(64, 48, QImage::Format_RGB32)));
+    EXPECT_FALSE(grabber.sharedPixels(QImage()));
+    // A grab over the socket has no shared memory behind it.
+    grabber.setShmAllowed(false);
+    const std::optional<QImage> plain = grabber.grab(QRect(40, 50, 64, 48));
+    grabber.setShmAllowed(true);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(grabber.sharedPixels(*plain));
+}
+
+TEST_F(X11FrozenFrameTest, DrawsTheGrabUnderItsVeilIntoAMappedWindow)
+{
+    auto &grabber = platform::X11ScreenGrabber::shared();
+    const QRect frame(120, 140, 160, 120);
+    // A window nobody paints: whatever shows in it is the server's drawing.
+    QWindow window;
+    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window.setGeometry(frame);
+    const QColor veil(13, 14, 23, 158);
+    std::optional<QImage> picture = grabber.grab(QRect(QPoint(400, 300), frame.size()));
+    ASSERT_TRUE(picture);
+    picture->fill(QColor(200, 100, 50));   // in place: still the grabber's memory
+    ASSERT_TRUE(grabber.sharedPixels(*picture));
+
+    // Not mapped yet: nothing to draw into.
+    window.create();
+    EXPECT_FALSE(X11FrozenFrame::draw(&window, *picture, veil));
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isExposed(); }));
+    // Wrong size, or a copy the server does not hold: refused.
+    EXPECT_FALSE(X11FrozenFrame::draw(&window, picture->copy(0, 0, 100, 100), veil));
+    EXPECT_FALSE(X11FrozenFrame::draw(&window, picture->copy(), veil));
+    ASSERT_TRUE(X11FrozenFrame::draw(&window, *picture, veil));
+
+    const double a = veil.alphaF();
+    const QRgb expected = qRgb(qRound(200 * (1 - a) + 13 * a), qRound(100 * (1 - a) + 14 * a),
+                               qRound(50 * (1 - a) + 23 * a));
+    QRgb shown = 0;
+    const bool arrived = testsupport::waitUntil([&] {
+        const std::optional<QImage> now = grabber.grab(frame);
+        if (!now)
+            return false;
+        shown = now->pixel(frame.width() / 2, frame.height() / 2);
+        return near(shown, expected) && near(now->pixel(0, 0), expected) &&
+               near(now->pixel(frame.width() - 1, frame.height() - 1), expected);
+    });
+    EXPECT_TRUE(arrived) << std::hex << shown << " expected " << expected;
+}
+
+TEST_F(X11FrozenFrameTest, APictureGivenBackAfterTheIdleReleaseIsFreedAtOnce)
+{
+    auto &grabber = platform::X11ScreenGrabber::shared();
+    // An unusual size, so no other mapping of this process matches it.
+    const QRect rect(10, 10, 333, 221);
+    const size_t bytes = size_t(rect.width()) * rect.height() * 4;
+    grabber.releasePooledSegments();
+    std::optional<QImage> held = grabber.grab(rect);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(sysvMappingsOfSize(bytes), 1);
+    // The app goes idle while a session still holds the picture ...
+    grabber.releasePooledSegments();
+    // ... and lets go of it afterwards: nothing may wait in the pool.
+    held.reset();
+    EXPECT_EQ(sysvMappingsOfSize(bytes), 0);
+    // After the next grab the pool keeps buffers for reuse again.
+    std::optional<QImage> next = grabber.grab(rect);
+    ASSERT_TRUE(next);
+    next.reset();
+    EXPECT_EQ(sysvMappingsOfSize(bytes), 1);
+    grabber.releasePooledSegments();
+    EXPECT_EQ(sysvMappingsOfSize(bytes), 0);
+}
+
+} // namespace
