@@ -1,0 +1,61 @@
+#pragma once
+// The colours of a GIF: one palette for a whole clip, built by median cut from
+// a histogram of its frames, and the mapping of BGRA pixels onto it.
+#include <QRgb>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+// Counts the colours of the frames on a 6-bit-per-channel cube (each cell
+// keeps the sum of its exact colours, so palette entries are not rounded to
+// the cube); the palette is a median cut of that histogram, refined by a few
+// rounds of k-means. After the first frame only pixels that differ from the previous
+// frame count: a static background does not crowd out the colours of what
+// moves.
+class GifPaletteBuilder {
+public:
+    GifPaletteBuilder();
+    ~GifPaletteBuilder();
+    GifPaletteBuilder(const GifPaletteBuilder &) = delete;
+    GifPaletteBuilder &operator=(const GifPaletteBuilder &) = delete;
+
+    // False when the histogram's memory could not be had.
+    bool isValid() const { return m_cells != nullptr; }
+    // `previous` is the frame before (same size and stride), or null.
+    void add(const uchar *bgra, int stride, const uchar *previous, QSize size);
+    // At most `maxColors` opaque colours (at least one, black, when nothing was added).
+    std::vector<QRgb> palette(int maxColors) const;
+
+private:
+    struct Cell;
+    Cell *m_cells = nullptr;
+    bool m_any = false;
+};
+
+// Maps pixels to their nearest palette entry (squared RGB distance). No
+// dither: an unchanged pixel keeps its index from frame to frame, and runs of
+// one colour stay runs (a light ordered dither, ±1 level, showed no visible
+// gain and made files 3% larger). Answers are cached per 24-bit colour; the
+// cache is shared by all threads that quantise (a racing write stores the
+// same value).
+class GifColorMap {
+public:
+    explicit GifColorMap(std::vector<QRgb> palette);
+    ~GifColorMap();
+    GifColorMap(const GifColorMap &) = delete;
+    GifColorMap &operator=(const GifColorMap &) = delete;
+
+    int size() const { return int(m_palette.size()); }
+    const std::vector<QRgb> &palette() const { return m_palette; }
+    uint8_t nearest(int r, int g, int b);
+    // Rows [rowBegin, rowEnd) of a BGRA image into `indices` (`width` per row).
+    void quantise(const uchar *bgra, int stride, int width, int rowBegin, int rowEnd, uint8_t *indices);
+
+private:
+    uint8_t search(int r, int g, int b) const;
+
+    std::vector<QRgb> m_palette;
+    std::vector<int> m_r, m_g, m_b;
+    uint8_t *m_cache = nullptr; // 2^24 entries: index + 1, 0 when not known yet
+};
