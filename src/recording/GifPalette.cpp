@@ -17,6 +17,22 @@ int cellOf(int r, int g, int b)
     return (r >> shift) << (2 * cellBits) | (g >> shift) << cellBits | (b >> shift);
 }
 
+// The 8×8 ordered dither at bayer scale 5: the matrix's 0…63 shifted down by
+// the scale, less 1 << (5 − scale), so each channel moves by −1 or 0.
+std::array<int8_t, 64> orderedDither()
+{
+    constexpr int scale = 5;
+    std::array<int8_t, 64> offsets{};
+    for (int p = 0; p < 64; ++p) {
+        const int q = p ^ (p >> 3);
+        const int value = (p & 4) >> 2 | (q & 4) >> 1 | (p & 2) << 1 | (q & 2) << 2 | (p & 1) << 4 | (q & 1) << 5;
+        offsets[size_t(p)] = int8_t((value >> scale) - (1 << (5 - scale)));
+    }
+    return offsets;
+}
+
+const std::array<int8_t, 64> ditherOffsets = orderedDither();
+
 // A colour of the histogram: its count and the mean of its exact colours.
 struct Entry {
     uint64_t count;
@@ -59,15 +75,43 @@ struct GifPaletteBuilder::Cell {
     uint64_t sum[3]; // r, g, b
 };
 
+struct GifPaletteBuilder::ExactColour {
+    uint32_t key; // 0x01rrggbb; 0 for a free slot
+    uint32_t count;
+};
+
 GifPaletteBuilder::GifPaletteBuilder()
-    // calloc: the cube's untouched pages cost no memory.
-    : m_cells(static_cast<Cell *>(std::calloc(cellCount, sizeof(Cell))))
+    // calloc: untouched pages cost no memory.
+    : m_cells(static_cast<Cell *>(std::calloc(cellCount, sizeof(Cell)))),
+      m_exact(static_cast<ExactColour *>(std::calloc(exactSlots, sizeof(ExactColour))))
 {
 }
 
 GifPaletteBuilder::~GifPaletteBuilder()
 {
     std::free(m_cells);
+    std::free(m_exact);
+}
+
+void GifPaletteBuilder::countExact(uint32_t rgb)
+{
+    const uint32_t key = 0x01000000u | rgb;
+    uint32_t at = (key * 2654435761u) >> (32 - exactBits);
+    while (m_exact[at].key != 0 && m_exact[at].key != key)
+        at = (at + 1) & (exactSlots - 1);
+    if (m_exact[at].key == 0) {
+        if (++m_exactUsed > exactSlots / 2) {
+            // Too many colours: the cube alone serves.
+            std::free(m_exact);
+            m_exact = nullptr;
+            return;
+        }
+        m_exact[at].key = key;
+    }
+    // A count that would wrap (a colour in 4 billion changed pixels) stays
+    // at its largest; the colour is among the heaviest anyway.
+    if (m_exact[at].count != UINT32_MAX)
+        ++m_exact[at].count;
 }
 
 void GifPaletteBuilder::add(const uchar *bgra, int stride, const uchar *previous, QSize size)
@@ -83,12 +127,13 @@ void GifPaletteBuilder::add(const uchar *bgra, int stride, const uchar *previous
             if (before && ((now[x] ^ before[x]) & 0xffffffu) == 0)
                 continue;
             const int b = row[4 * x], g = row[4 * x + 1], r = row[4 * x + 2];
+            if (m_exact)
+                countExact(now[x] & 0xffffffu);
             Cell &cell = cells[cellOf(r, g, b)];
             ++cell.count;
             cell.sum[0] += unsigned(r);
             cell.sum[1] += unsigned(g);
             cell.sum[2] += unsigned(b);
-            m_any = true;
         }
     }
 }
@@ -96,7 +141,15 @@ void GifPaletteBuilder::add(const uchar *bgra, int stride, const uchar *previous
 std::vector<QRgb> GifPaletteBuilder::palette(int maxColors) const
 {
     std::vector<Entry> entries;
-    for (int i = 0; m_cells && i < cellCount; ++i) {
+    if (m_exact) {
+        for (uint32_t i = 0; i < exactSlots; ++i)
+            if (m_exact[i].key != 0)
+                entries.push_back(Entry{m_exact[i].count,
+                                        {double((m_exact[i].key >> 16) & 0xff), double((m_exact[i].key >> 8) & 0xff),
+                                         double(m_exact[i].key & 0xff)}});
+    }
+    const bool fromCube = entries.empty();
+    for (int i = 0; fromCube && m_cells && i < cellCount; ++i) {
         const Cell &cell = m_cells[size_t(i)];
         if (cell.count == 0)
             continue;
@@ -219,10 +272,24 @@ uint8_t GifColorMap::nearest(int r, int g, int b)
 
 void GifColorMap::quantise(const uchar *bgra, int stride, int width, int rowBegin, int rowEnd, uint8_t *indices)
 {
+    // The dither only where the picture is smooth (no channel steps more than
+    // two levels to the left or up): there it turns a gradient's fine steps
+    // into a pattern of neighbouring entries; at edges and in noise it only
+    // breaks runs, which makes files larger.
+    constexpr int smooth = 2;
+    auto near = [](const uchar *a, const uchar *b) {
+        return std::abs(a[0] - b[0]) <= smooth && std::abs(a[1] - b[1]) <= smooth && std::abs(a[2] - b[2]) <= smooth;
+    };
     for (int y = rowBegin; y < rowEnd; ++y) {
         const uchar *p = bgra + qsizetype(y) * stride;
+        const uchar *up = y > 0 ? p - stride : p;
         uint8_t *out = indices + qsizetype(y) * width;
-        for (int x = 0; x < width; ++x, p += 4)
-            out[x] = nearest(p[2], p[1], p[0]);
+        const int8_t *dither = ditherOffsets.data() + (y & 7) * 8;
+        for (int x = 0; x < width; ++x, p += 4, up += 4) {
+            int d = dither[x & 7];
+            if (d != 0 && !(near(p, x > 0 ? p - 4 : p) && near(p, up)))
+                d = 0;
+            out[x] = nearest(std::max(0, p[2] + d), std::max(0, p[1] + d), std::max(0, p[0] + d));
+        }
     }
 }

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-// Counts the colours of the frames on a 6-bit-per-channel cube (each cell
-// keeps the sum of its exact colours, so palette entries are not rounded to
-// the cube); the palette is a median cut of that histogram, refined by a few
-// rounds of k-means. After the first frame only pixels that differ from the previous
-// frame count: a static background does not crowd out the colours of what
-// moves.
+// Counts the colours of the frames: exactly while there are at most 131072
+// of them, else on a 6-bit-per-channel cube (each cell keeps the sum of its
+// exact colours, so palette entries are not rounded to the cube). The palette
+// is a median cut of that histogram, refined by a few rounds of k-means.
+// After the first frame only pixels that differ from the previous frame
+// count: a static background does not crowd out the colours of what moves.
 class GifPaletteBuilder {
 public:
     GifPaletteBuilder();
@@ -29,16 +29,24 @@ public:
 
 private:
     struct Cell;
+    struct ExactColour;
+    static constexpr int exactBits = 18;
+    static constexpr uint32_t exactSlots = 1u << exactBits;
+    void countExact(uint32_t rgb);
+
     Cell *m_cells = nullptr;
-    bool m_any = false;
+    // Exact colours as long as there are few (a gradient's steps are finer
+    // than the cube); dropped once more than half the slots fill.
+    ExactColour *m_exact = nullptr;
+    uint32_t m_exactUsed = 0;
 };
 
-// Maps pixels to their nearest palette entry (squared RGB distance). No
-// dither: an unchanged pixel keeps its index from frame to frame, and runs of
-// one colour stay runs (a light ordered dither, ±1 level, showed no visible
-// gain and made files 3% larger). Answers are cached per 24-bit colour; the
-// cache is shared by all threads that quantise (a racing write stores the
-// same value).
+// Maps pixels to their nearest palette entry (squared RGB distance), with a
+// light 8×8 ordered dither (bayer scale 5: −1 or 0 per channel) in smooth
+// areas only. Both depend only on a frame's own pixels and their position, so
+// an unchanged area keeps its indices from frame to frame. Answers are cached
+// per 24-bit colour; the cache is shared by all threads that quantise (a
+// racing write stores the same value).
 class GifColorMap {
 public:
     explicit GifColorMap(std::vector<QRgb> palette);
@@ -49,7 +57,8 @@ public:
     int size() const { return int(m_palette.size()); }
     const std::vector<QRgb> &palette() const { return m_palette; }
     uint8_t nearest(int r, int g, int b);
-    // Rows [rowBegin, rowEnd) of a BGRA image into `indices` (`width` per row).
+    // Rows [rowBegin, rowEnd) of a BGRA image into `indices` (`width` per
+    // row); the row above rowBegin is read too (for the dither).
     void quantise(const uchar *bgra, int stride, int width, int rowBegin, int rowEnd, uint8_t *indices);
 
 private:

@@ -128,6 +128,16 @@ TEST(GifEncoding, PaletteKeepsWhatTheFramesHold)
     std::vector<QRgb> full = paletteOf({many}, 255);
     EXPECT_EQ(full.size(), 255u);
     EXPECT_EQ(std::unique(full.begin(), full.end()), full.end());
+    // Past 131072 colours the histogram is coarser, but the palette is
+    // still full and its mean still exact.
+    const QImage huge = image(QSize(512, 512), [](int x, int y) {
+        return qRgb(x & 255, y & 255, ((x >> 8) + 2 * (y >> 8)) * 60);
+    });
+    full = paletteOf({huge}, 255);
+    EXPECT_EQ(full.size(), 255u);
+    EXPECT_EQ(std::unique(full.begin(), full.end()), full.end());
+    EXPECT_EQ(paletteOf({huge}, 1), (std::vector<QRgb>{qRgb(128, 128, 90)}));
+    EXPECT_EQ(paletteOf({many}, 1), (std::vector<QRgb>{qRgb(124, 124, 124)}));
     // After the first frame only changed pixels count: black, then white
     // twice weighs half and half (a still frame adds nothing).
     EXPECT_EQ(paletteOf({black, white, white}, 1), (std::vector<QRgb>{qRgb(128, 128, 128)}));
