@@ -74,7 +74,7 @@ private:
 
 // Runs the taken frames of the video through `use` (which owns the frame).
 // Decoding and scaling run on a thread of their own, a few frames ahead, so
-// they overlap with the filters.
+// they overlap with the palette's counting and the quantiser.
 template <typename Use>
 std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int fps, const std::atomic<bool> *cancel,
                                           Use &&use, int *taken)
@@ -315,7 +315,7 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
     {
         VideoDecoder::OpenError openError;
         QString detail;
-        std::unique_ptr<VideoDecoder> probe = VideoDecoder::open(input, &openError, &detail);
+        std::unique_ptr<VideoDecoder> probe = VideoDecoder::open(input, &openError, &detail, 1);
         if (!probe) {
             qCWarning(lcCapture, "GIF input %s: %s", qUtf8Printable(input), qUtf8Printable(detail));
             return unexpected(GifError::make(openError == VideoDecoder::OpenError::noVideoTrack ? 1 : 3));
