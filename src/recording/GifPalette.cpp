@@ -272,24 +272,26 @@ uint8_t GifColorMap::nearest(int r, int g, int b)
 
 void GifColorMap::quantise(const uchar *bgra, int stride, int width, int rowBegin, int rowEnd, uint8_t *indices)
 {
-    // The dither only where the picture is smooth (no channel steps more than
-    // two levels to the left or up): there it turns a gradient's fine steps
-    // into a pattern of neighbouring entries; at edges and in noise it only
-    // breaks runs, which makes files larger.
-    constexpr int smooth = 2;
-    auto near = [](const uchar *a, const uchar *b) {
-        return std::abs(a[0] - b[0]) <= smooth && std::abs(a[1] - b[1]) <= smooth && std::abs(a[2] - b[2]) <= smooth;
-    };
     for (int y = rowBegin; y < rowEnd; ++y) {
         const uchar *p = bgra + qsizetype(y) * stride;
-        const uchar *up = y > 0 ? p - stride : p;
         uint8_t *out = indices + qsizetype(y) * width;
         const int8_t *dither = ditherOffsets.data() + (y & 7) * 8;
-        for (int x = 0; x < width; ++x, p += 4, up += 4) {
-            int d = dither[x & 7];
-            if (d != 0 && !(near(p, x > 0 ? p - 4 : p) && near(p, up)))
-                d = 0;
-            out[x] = nearest(std::max(0, p[2] + d), std::max(0, p[1] + d), std::max(0, p[0] + d));
+        for (int x = 0; x < width; ++x, p += 4) {
+            const uint8_t plain = nearest(p[2], p[1], p[0]);
+            const int d = dither[x & 7];
+            if (d == 0) {
+                out[x] = plain;
+                continue;
+            }
+            // The dithered colour is taken only when its entry is a near
+            // neighbour of the plain one (no channel more than about two
+            // levels off): that turns a gradient's fine steps into a pattern
+            // of neighbouring entries. Between distant entries (the edges of
+            // text) a one-level nudge is no dither, only noise that breaks
+            // runs and makes files larger.
+            const uint8_t nudged = nearest(std::max(0, p[2] + d), std::max(0, p[1] + d), std::max(0, p[0] + d));
+            const int dr = m_r[plain] - m_r[nudged], dg = m_g[plain] - m_g[nudged], db = m_b[plain] - m_b[nudged];
+            out[x] = dr * dr + dg * dg + db * db <= 12 ? nudged : plain;
         }
     }
 }

@@ -42,9 +42,9 @@ private:
 };
 
 // Maps pixels to their nearest palette entry (squared RGB distance), with a
-// light 8×8 ordered dither (bayer scale 5: −1 or 0 per channel) in smooth
-// areas only. Both depend only on a frame's own pixels and their position, so
-// an unchanged area keeps its indices from frame to frame. Answers are cached
+// light 8×8 ordered dither (bayer scale 5: −1 or 0 per channel) kept only
+// between near-identical entries. Both depend only on a pixel's colour and
+// position, so an unchanged area keeps its indices from frame to frame. Answers are cached
 // per 24-bit colour; the cache is shared by all threads that quantise (a
 // racing write stores the same value).
 class GifColorMap {
@@ -57,8 +57,7 @@ public:
     int size() const { return int(m_palette.size()); }
     const std::vector<QRgb> &palette() const { return m_palette; }
     uint8_t nearest(int r, int g, int b);
-    // Rows [rowBegin, rowEnd) of a BGRA image into `indices` (`width` per
-    // row); the row above rowBegin is read too (for the dither).
+    // Rows [rowBegin, rowEnd) of a BGRA image into `indices` (`width` per row).
     void quantise(const uchar *bgra, int stride, int width, int rowBegin, int rowEnd, uint8_t *indices);
 
 private:

@@ -154,4 +154,16 @@ TEST(GifEncoding, PaletteKeepsWhatTheFramesHold)
     uint8_t indices[3] = {9, 9, 9};
     map.quantise(row.constBits(), int(row.bytesPerLine()), 3, 0, 1, indices);
     EXPECT_EQ(std::vector<int>(indices, indices + 3), (std::vector<int>{1, 2, 2}));
+
+    // The light dither mixes near-identical entries (half of an 8×8 block
+    // each), never distant ones.
+    const QImage grey = image(QSize(8, 8), [](int, int) { return qRgb(100, 100, 100); });
+    auto counts = [&](std::vector<QRgb> palette) {
+        GifColorMap near(std::move(palette));
+        uint8_t out[64];
+        near.quantise(grey.constBits(), int(grey.bytesPerLine()), 8, 0, 8, out);
+        return std::make_pair(std::count(out, out + 64, 0), std::count(out, out + 64, 1));
+    };
+    EXPECT_EQ(counts({qRgb(101, 101, 101), qRgb(99, 99, 99)}), std::make_pair(32l, 32l));
+    EXPECT_EQ(counts({qRgb(110, 110, 110), qRgb(90, 90, 90)}), std::make_pair(64l, 0l));
 }
