@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <string_view>
 #include <sys/resource.h>
 #include <vector>
 
@@ -157,6 +158,20 @@ int record(const QString &out, double seconds, bool chrome)
 
 int main(int argc, char **argv)
 {
+    // The GIF conversion needs no GUI: its memory is measured without one.
+    if (argc >= 2 && argv[1] == std::string_view("gif")) {
+        QCoreApplication app(argc, argv);
+        const QStringList args = app.arguments();
+        if (args.size() < 6)
+            return 2;
+        const Expected<QString, GifError> gif =
+            GifTranscoder::transcodeNow(args[2], args[3], args[4].toInt(), args[5].toInt());
+        if (!gif) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(gif.error().userMessage()));
+            return 1;
+        }
+        return 0;
+    }
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 2 && args[1] == QLatin1String("text-window")) {
@@ -168,15 +183,6 @@ int main(int argc, char **argv)
         return record(args[2], args[3].toDouble(), false);
     if (args.size() >= 4 && args[1] == QLatin1String("record-chrome"))
         return record(args[2], args[3].toDouble(), true);
-    if (args.size() >= 6 && args[1] == QLatin1String("gif")) {
-        const Expected<QString, GifError> gif =
-            GifTranscoder::transcodeNow(args[2], args[3], args[4].toInt(), args[5].toInt());
-        if (!gif) {
-            std::fprintf(stderr, "%s\n", qUtf8Printable(gif.error().userMessage()));
-            return 1;
-        }
-        return 0;
-    }
     std::fprintf(stderr, "usage: recording_bench text-window | record[-chrome] <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
     return 2;
 }

@@ -3,14 +3,17 @@
 # text 30 times a second, recorded by our recorder and by `ffmpeg -f x11grab`
 # (libx264 ultrafast), at 1920x1080 and 3840x2160, on all cores and on two;
 # then a 960-wide 15 fps GIF of the 1080p clip, ours against ffmpeg's two-pass
-# palettegen/paletteuse. Prints figures only. Needs Xvfb, ffmpeg and GNU time.
+# palettegen/paletteuse (time, memory, size and PSNR against the clip).
+# Prints figures only. Needs Xvfb, ffmpeg and GNU time.
 # Usage: bash bench/recording/run.sh [build-dir]
+#        GIF_CLIP=clip.mp4 bash bench/recording/run.sh [build-dir]   only the GIF part, of that clip
 set -euo pipefail
 BUILD=${1:-build}
 BIN="$BUILD/bench/recording/recording_bench"
 [ -x "$BIN" ] || { echo "build $BIN first (cmake --build $BUILD --target recording_bench)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs GNU time (/usr/bin/time, Debian package 'time')" >&2; exit 1; }
 SECONDS_RECORDED=10
+GIF_RUNS=${GIF_RUNS:-5}
 OUT=$(mktemp -d /tmp/quorvel-recbench.XXXXXX)
 PIDS=()
 cleanup() {
@@ -56,6 +59,9 @@ run_ffmpeg() { # <label> <size> <prefix...>
     "$label ffmpeg" "${drop:-0}" "${dup:-0}" "${frames:-0}" "$(awk -v c="$cpu" -v s="$SECONDS_RECORDED" 'BEGIN{print c/s}')" "$rss" "$(size_mb "$OUT/ffmpeg.mp4")"
 }
 
+if [ -n "${GIF_CLIP:-}" ]; then
+  cp "$GIF_CLIP" "$OUT/clip.mp4"
+else
 for size in 1920x1080 3840x2160; do
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" & XPID=$!; PIDS+=($XPID)
   n=0; until [ -s "$OUT/display" ]; do n=$((n+1)); [ $n -gt 200 ] && { echo "Xvfb did not start" >&2; exit 1; }; sleep 0.05; done
@@ -80,19 +86,41 @@ for size in 1920x1080 3840x2160; do
   kill "$TPID" "$XPID" 2>/dev/null || true; wait "$TPID" "$XPID" 2>/dev/null || true
   PIDS=(); : >"$OUT/display"
 done
+fi
 
-echo "== GIF: 960 wide, 15 fps, of the 1080p clip"
+echo "== GIF: 960 wide, 15 fps, of the 1080p clip (medians of $GIF_RUNS runs)"
 export QT_QPA_PLATFORM=offscreen
-rm -f "$OUT/ours.gif"
-/usr/bin/time -o "$OUT/time" -f "%e %U %S %M" "$BIN" gif "$OUT/clip.mp4" "$OUT/ours.gif" 15 960
-read -r wall cpu rss <<<"$(figures "$OUT/time")"
-printf '%-26s time %5.2f s  CPU %5.2f s  peak RSS %5d MB  file %6s MB\n' "ours" "$wall" "$cpu" "$rss" "$(size_mb "$OUT/ours.gif")"
 filters="fps=15,scale=960:-1:flags=bilinear"
-/usr/bin/time -o "$OUT/time1" -f "%e %U %S %M" ffmpeg -nostdin -v error -y -i "$OUT/clip.mp4" \
-  -vf "$filters,palettegen=stats_mode=diff" "$OUT/palette.png"
-/usr/bin/time -o "$OUT/time2" -f "%e %U %S %M" ffmpeg -nostdin -v error -y -i "$OUT/clip.mp4" -i "$OUT/palette.png" \
-  -lavfi "$filters[x];[x][1:v]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle" -loop 0 "$OUT/ffmpeg.gif"
-read -r w1 c1 r1 <<<"$(figures "$OUT/time1")"; read -r w2 c2 r2 <<<"$(figures "$OUT/time2")"
-printf '%-26s time %5.2f s  CPU %5.2f s  peak RSS %5d MB  file %6s MB\n' "ffmpeg two-pass" \
-  "$(awk -v a="$w1" -v b="$w2" 'BEGIN{print a+b}')" "$(awk -v a="$c1" -v b="$c2" 'BEGIN{print a+b}')" \
-  "$((r1 > r2 ? r1 : r2))" "$(size_mb "$OUT/ffmpeg.gif")"
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+: >"$OUT/gif-ours"; : >"$OUT/gif-ffmpeg"
+for ((run = 0; run < GIF_RUNS; run++)); do
+  rm -f "$OUT/ours.gif"
+  /usr/bin/time -o "$OUT/time" -f "%e %U %S %M" "$BIN" gif "$OUT/clip.mp4" "$OUT/ours.gif" 15 960 2>"$OUT/gif.err" || { cat "$OUT/gif.err" >&2; exit 1; }
+  figures "$OUT/time" >>"$OUT/gif-ours"; echo >>"$OUT/gif-ours"
+  /usr/bin/time -o "$OUT/time1" -f "%e %U %S %M" ffmpeg -nostdin -v error -y -i "$OUT/clip.mp4" \
+    -vf "$filters,palettegen=stats_mode=diff" "$OUT/palette.png"
+  /usr/bin/time -o "$OUT/time2" -f "%e %U %S %M" ffmpeg -nostdin -v error -y -i "$OUT/clip.mp4" -i "$OUT/palette.png" \
+    -lavfi "$filters[x];[x][1:v]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle" -loop 0 "$OUT/ffmpeg.gif"
+  read -r w1 c1 r1 <<<"$(figures "$OUT/time1")"; read -r w2 c2 r2 <<<"$(figures "$OUT/time2")"
+  awk -v w1="$w1" -v w2="$w2" -v c1="$c1" -v c2="$c2" -v r1="$r1" -v r2="$r2" \
+    'BEGIN { printf "%.2f %.2f %d\n", w1 + w2, c1 + c2, (r1 > r2 ? r1 : r2) }' >>"$OUT/gif-ffmpeg"
+done
+# Quality: mean PSNR of each GIF's frames against the clip's frames it took,
+# scaled alike (ours takes a frame once its time reaches the next 1/15-s slot;
+# ffmpeg's fps filter takes the nearest).
+psnr() { # <gif> <frame selection filter>
+  ffmpeg -nostdin -v error -y -i "$OUT/clip.mp4" -vf "$2,scale=960:-1:flags=bilinear" -fps_mode passthrough \
+    -f rawvideo -pix_fmt rgb24 "$OUT/reference.rgb"
+  ffmpeg -nostdin -v error -y -i "$1" -fps_mode passthrough -f rawvideo -pix_fmt rgb24 "$OUT/gif.rgb"
+  local size; size=$(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0:s=x "$1")
+  ffmpeg -nostdin -v error -f rawvideo -pix_fmt rgb24 -s "$size" -r 15 -i "$OUT/gif.rgb" \
+    -f rawvideo -pix_fmt rgb24 -s "$size" -r 15 -i "$OUT/reference.rgb" -lavfi "psnr=stats_file=$OUT/psnr.log" -f null - 2>/dev/null
+  rm -f "$OUT/reference.rgb" "$OUT/gif.rgb"
+  awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^psnr_avg:/) { split($i, a, ":"); s += a[2]; n++ } } END { printf "%.2f", s / n }' "$OUT/psnr.log"
+}
+report() { # <label> <figures file> <gif> <psnr>
+  printf '%-26s time %5.2f s  CPU %5.2f s  peak RSS %5d MB  file %6s MB  PSNR %s dB\n' "$1" \
+    "$(cut -d' ' -f1 "$2" | median)" "$(cut -d' ' -f2 "$2" | median)" "$(cut -d' ' -f3 "$2" | median)" "$(size_mb "$3")" "$4"
+}
+report ours "$OUT/gif-ours" "$OUT/ours.gif" "$(psnr "$OUT/ours.gif" "select='if(gte(t+0.0005,ld(0)),st(0,ld(0)+1/15),0)'")"
+report "ffmpeg two-pass" "$OUT/gif-ffmpeg" "$OUT/ffmpeg.gif" "$(psnr "$OUT/ffmpeg.gif" fps=15)"

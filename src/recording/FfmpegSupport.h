@@ -2,7 +2,6 @@
 // Small helpers around the FFmpeg C API: owning pointers and error texts.
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
@@ -17,14 +16,12 @@ struct FrameDeleter { void operator()(AVFrame *f) const { av_frame_free(&f); } }
 struct PacketDeleter { void operator()(AVPacket *p) const { av_packet_free(&p); } };
 struct CodecDeleter { void operator()(AVCodecContext *c) const { avcodec_free_context(&c); } };
 struct InputDeleter { void operator()(AVFormatContext *f) const { avformat_close_input(&f); } };
-struct GraphDeleter { void operator()(AVFilterGraph *g) const { avfilter_graph_free(&g); } };
 struct SwsDeleter { void operator()(SwsContext *s) const { sws_freeContext(s); } };
 
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
-using GraphPtr = std::unique_ptr<AVFilterGraph, GraphDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }

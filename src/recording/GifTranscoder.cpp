@@ -1,12 +1,12 @@
 #include "recording/GifTranscoder.h"
 
 #include "core/Log.h"
+#include "recording/GifEncoder.h"
+#include "recording/GifPalette.h"
 #include "recording/RecordingFiles.h"
 #include "recording/VideoDecoding.h"
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 }
 
@@ -15,10 +15,10 @@ extern "C" {
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -30,7 +30,7 @@ int swsThreads()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
-// Decoded frames to BGRA of the GIF's size, for the filters, in one step.
+// Decoded frames to BGRA of the GIF's size, for the palette and the quantiser, in one step.
 class Scaler {
 public:
     explicit Scaler(QSize output) : m_output(output) {}
@@ -72,38 +72,19 @@ private:
     int m_inW = 0, m_inH = 0, m_inFormat = -1;
 };
 
-AVFilterContext *addSource(AVFilterGraph *graph, const char *name, QSize size, int fps)
-{
-    const QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/%4:pixel_aspect=1/1")
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(int(AV_PIX_FMT_BGRA))
-                                .arg(fps)
-                                .toLatin1();
-    AVFilterContext *ctx = nullptr;
-    if (avfilter_graph_create_filter(&ctx, avfilter_get_by_name("buffer"), name, args.constData(), nullptr, graph) < 0)
-        return nullptr;
-    return ctx;
-}
-
-AVFilterContext *addFilter(AVFilterGraph *graph, const char *filter, const char *name, const char *args)
-{
-    AVFilterContext *ctx = nullptr;
-    if (avfilter_graph_create_filter(&ctx, avfilter_get_by_name(filter), name, args, nullptr, graph) < 0)
-        return nullptr;
-    return ctx;
-}
-
 // Runs the taken frames of the video through `use` (which owns the frame).
 // Decoding and scaling run on a thread of their own, a few frames ahead, so
-// they overlap with the filters.
+// they overlap with the palette's counting and the quantiser.
 template <typename Use>
 std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int fps, const std::atomic<bool> *cancel,
                                           Use &&use, int *taken)
 {
     VideoDecoder::OpenError openError;
     QString detail;
-    std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(input, &openError, &detail);
+    // Four decoding threads: each holds frames of its own (all cores took 40 MB
+    // more), and the quantiser wants the other cores.
+    std::unique_ptr<VideoDecoder> decoder =
+        VideoDecoder::open(input, &openError, &detail, std::min(4, QThread::idealThreadCount()));
     if (!decoder) {
         qCWarning(lcCapture, "GIF input %s: %s", qUtf8Printable(input), qUtf8Printable(detail));
         return GifError::make(openError == VideoDecoder::OpenError::noVideoTrack ? 1 : 3);
@@ -172,273 +153,123 @@ std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int 
     return std::nullopt;
 }
 
-// The GIF encoder and muxer over an open file.
-class GifOutput {
-public:
-    bool open(int fd, QSize size, int fps)
-    {
-        m_fd = fd;
-        m_fps = fps;
-        if (avformat_alloc_output_context2(&m_format, nullptr, "gif", nullptr) < 0 || !m_format)
+// Writes all of a buffer to the file, through interruptions.
+bool writeAll(int fd, const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
-        if (!codec)
-            return false;
-        m_codec.reset(avcodec_alloc_context3(codec));
-        m_codec->width = size.width();
-        m_codec->height = size.height();
-        m_codec->pix_fmt = AV_PIX_FMT_PAL8;
-        m_codec->time_base = AVRational{1, 100};
-        if (avcodec_open2(m_codec.get(), codec, nullptr) < 0)
-            return false;
-        m_stream = avformat_new_stream(m_format, nullptr);
-        avcodec_parameters_from_context(m_stream->codecpar, m_codec.get());
-        m_stream->time_base = AVRational{1, 100};
-        m_io = ffmpeg::openFdOutput(&m_fd, false);
-        if (!m_io)
-            return false;
-        m_format->pb = m_io;
-        m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        AVDictionary *options = nullptr;
-        av_dict_set(&options, "loop", "0", 0); // forever
-        // The last frame is shown for its own slot too, so the delays add up
-        // to the clip's length.
-        av_dict_set_int(&options, "final_delay", centiseconds(1) - centiseconds(0), 0);
-        const int err = avformat_write_header(m_format, &options);
-        av_dict_free(&options);
-        m_packet = ffmpeg::makePacket();
-        m_headerWritten = err >= 0;
-        return m_headerWritten;
+        data += n;
+        size -= size_t(n);
     }
-    ~GifOutput()
-    {
-        if (m_format) {
-            m_format->pb = nullptr;
-            avformat_free_context(m_format);
-        }
-        ffmpeg::closeFdOutput(m_io);
-    }
-    // Frame i is shown from round(i × 100 / fps) cs: 12 fps gives 8 and 9 cs.
-    qint64 centiseconds(qint64 index) const { return (index * 100 * 2 + m_fps) / (2 * m_fps); }
-    bool write(AVFrame *frame)
-    {
-        frame->pts = m_frames;
-        if (avcodec_send_frame(m_codec.get(), frame) < 0)
-            return false;
-        return drain();
-    }
-    bool finish()
-    {
-        if (avcodec_send_frame(m_codec.get(), nullptr) < 0 || !drain())
-            return false;
-        if (!m_headerWritten || av_write_trailer(m_format) < 0)
-            return false;
-        avio_flush(m_io);
-        return m_io->error >= 0;
-    }
-    int frames() const { return int(m_frames); }
+    return true;
+}
 
-private:
-    bool drain()
-    {
-        for (;;) {
-            const int err = avcodec_receive_packet(m_codec.get(), m_packet.get());
-            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
-                return true;
-            if (err < 0)
-                return false;
-            m_packet->stream_index = m_stream->index;
-            m_packet->pts = m_packet->dts = centiseconds(m_frames);
-            m_packet->duration = centiseconds(m_frames + 1) - centiseconds(m_frames);
-            ++m_frames;
-            const int written = av_write_frame(m_format, m_packet.get());
-            av_packet_unref(m_packet.get());
-            if (written < 0)
-                return false;
-        }
-    }
-
-    int m_fd = -1;
-    int m_fps = 10;
-    AVFormatContext *m_format = nullptr;
-    AVIOContext *m_io = nullptr;
-    ffmpeg::CodecPtr m_codec;
-    AVStream *m_stream = nullptr;
-    ffmpeg::PacketPtr m_packet;
-    qint64 m_frames = 0;
-    bool m_headerWritten = false;
-};
+// Frame i is shown from round(i × 100 / fps) cs: 12 fps gives 8 and 9 cs, and
+// the delays of n frames add up to the clip's n / fps seconds.
+int centiseconds(qint64 index, int fps)
+{
+    return int((index * 100 * 2 + fps) / (2 * fps));
+}
 
 // Pass 1: one palette for the whole clip from the taken frames.
-Expected<ffmpeg::FramePtr, GifError> makePalette(const QString &input, QSize size, int fps,
-                                                 const std::atomic<bool> *cancel)
+Expected<std::vector<QRgb>, GifError> makePalette(const QString &input, QSize size, int fps,
+                                                  const std::atomic<bool> *cancel)
 {
-    ffmpeg::GraphPtr graph(avfilter_graph_alloc());
-    AVFilterContext *src = addSource(graph.get(), "in", size, fps);
-    AVFilterContext *gen = addFilter(graph.get(), "palettegen", "gen", "stats_mode=diff");
-    AVFilterContext *sink = addFilter(graph.get(), "buffersink", "out", nullptr);
-    if (!src || !gen || !sink || avfilter_link(src, 0, gen, 0) < 0 || avfilter_link(gen, 0, sink, 0) < 0
-        || avfilter_graph_config(graph.get(), nullptr) < 0)
+    GifPaletteBuilder builder;
+    if (!builder.isValid())
         return unexpected(GifError::make(4));
-    ffmpeg::FramePtr palette = ffmpeg::makeFrame();
+    ffmpeg::FramePtr previous;
     int taken = 0;
-    auto push = [&](ffmpeg::FramePtr frame) -> std::optional<GifError> {
-        if (av_buffersrc_add_frame(src, frame.get()) < 0)
-            return GifError::make(4);
-        // Pull at once: frames left in the graph pile up in memory.
-        while (av_buffersink_get_frame(sink, palette.get()) >= 0)
-            av_frame_unref(palette.get());
+    auto count = [&](ffmpeg::FramePtr frame) -> std::optional<GifError> {
+        builder.add(frame->data[0], frame->linesize[0],
+                    previous && previous->linesize[0] == frame->linesize[0] ? previous->data[0] : nullptr, size);
+        previous = std::move(frame);
         return std::nullopt;
     };
-    if (std::optional<GifError> error = forEachTakenFrame(input, size, fps, cancel, push, &taken))
+    if (std::optional<GifError> error = forEachTakenFrame(input, size, fps, cancel, count, &taken))
         return unexpected(*error);
     if (taken == 0)
         return unexpected(GifError::make(3));
-    if (av_buffersrc_add_frame(src, nullptr) < 0 || av_buffersink_get_frame(sink, palette.get()) < 0)
-        return unexpected(GifError::make(4));
-    return palette;
+    return builder.palette(255);
 }
 
-// Applies the palette on several threads: frame i goes to worker i mod n,
-// each with its own paletteuse graph. Bayer dithering depends only on a
-// pixel's colour and position, so the result equals that of one graph; the
-// frames come back in order.
-class ParallelPaletteUse {
+// Pass 2: the frames again, quantised on all threads in bands; each frame's
+// block is then encoded on the pool against the frame before, and the blocks
+// are written in order as they are done.
+class GifFrameWriter {
 public:
-    ~ParallelPaletteUse()
+    GifFrameWriter(int fd, QSize size, std::vector<QRgb> palette, int fps)
+        : m_fd(fd), m_size(size), m_fps(fps), m_map(std::move(palette))
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
+        m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        const int bands = std::min(size.height(), 4 * m_pool.maxThreadCount());
+        for (int band = 0; band < bands; ++band) {
+            m_bands.push_back(band);
+            m_bandStarts.push_back(size.height() * band / bands);
         }
-        m_changed.notify_all();
-        for (auto &w : m_workers)
-            if (w->thread.joinable())
-                w->thread.join();
+        m_bandStarts.push_back(size.height());
+    }
+    ~GifFrameWriter() { m_pool.waitForDone(); }
+
+    bool writeHead()
+    {
+        const std::vector<uint8_t> head = gif::fileHead(m_size, m_map.palette());
+        return m_ok = writeAll(m_fd, head.data(), head.size());
     }
 
-    bool start(int count, QSize size, const AVFrame *palette, int fps)
+    bool add(const AVFrame *bgra)
     {
-        for (int i = 0; i < count; ++i) {
-            auto w = std::make_unique<Worker>();
-            w->graph.reset(avfilter_graph_alloc());
-            AVFilterGraph *g = w->graph.get();
-            w->src = addSource(g, "in", size, fps);
-            AVFilterContext *pal = addSource(g, "pal", QSize(palette->width, palette->height), fps);
-            AVFilterContext *use = addFilter(g, "paletteuse", "use", "dither=bayer:bayer_scale=5:diff_mode=rectangle");
-            w->sink = addFilter(g, "buffersink", "out", nullptr);
-            if (!w->src || !pal || !use || !w->sink || avfilter_link(w->src, 0, use, 0) < 0
-                || avfilter_link(pal, 0, use, 1) < 0 || avfilter_link(use, 0, w->sink, 0) < 0
-                || avfilter_graph_config(g, nullptr) < 0)
-                return false;
-            ffmpeg::FramePtr copy(av_frame_clone(palette));
-            if (!copy)
-                return false;
-            copy->pts = 0;
-            if (av_buffersrc_add_frame(pal, copy.get()) < 0 || av_buffersrc_add_frame(pal, nullptr) < 0)
-                return false;
-            m_workers.push_back(std::move(w));
-        }
-        m_running = int(m_workers.size());
-        for (auto &w : m_workers)
-            w->thread = std::thread([this, worker = w.get()] { run(*worker); });
-        return true;
+        auto indices = std::make_shared<std::vector<uint8_t>>(size_t(m_size.width()) * size_t(m_size.height()));
+        QtConcurrent::blockingMap(&m_pool, m_bands, [&](const int &band) {
+            m_map.quantise(bgra->data[0], bgra->linesize[0], m_size.width(), m_bandStarts[size_t(band)],
+                           m_bandStarts[size_t(band) + 1], indices->data());
+        });
+        const int delay = centiseconds(m_frames + 1, m_fps) - centiseconds(m_frames, m_fps);
+        ++m_frames;
+        m_pending.push_back(QtConcurrent::run(&m_pool, [indices, previous = m_previous, size = m_size,
+                                                        colours = m_map.size(), delay] {
+            return gif::frameBlock(indices->data(), previous ? previous->data() : nullptr, size, colours, delay);
+        }));
+        m_previous = std::move(indices);
+        // Keep a few blocks in flight, no more: each holds its frame's indices.
+        while (m_ok && !m_pending.empty()
+               && (m_pending.front().isFinished() || int(m_pending.size()) > m_pool.maxThreadCount()))
+            writeFront();
+        return m_ok;
     }
 
-    // Hands frame number `frame->pts` to its worker; waits while that worker is busy.
-    bool push(ffmpeg::FramePtr frame)
+    bool finish()
     {
-        Worker &w = *m_workers[size_t(frame->pts) % m_workers.size()];
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return w.input.size() < 2 || m_failed; });
-        if (m_failed)
-            return false;
-        w.input.push_back(std::move(frame));
-        m_changed.notify_all();
-        return true;
+        while (m_ok && !m_pending.empty())
+            writeFront();
+        return m_ok && writeAll(m_fd, &gif::trailer, 1);
     }
 
-    void finishInput()
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto &w : m_workers)
-            w->input.push_back(nullptr); // end of input
-        m_changed.notify_all();
-    }
-
-    // The next frame in order: with `wait`, blocks until it is there or all
-    // workers are done. Null when there is none (yet); failed() tells errors.
-    ffmpeg::FramePtr next(bool wait)
-    {
-        std::unique_lock lock(m_mutex);
-        if (wait)
-            m_changed.wait(lock, [&] { return m_done.count(m_next) || m_running == 0 || m_failed; });
-        auto it = m_done.find(m_next);
-        if (it == m_done.end() || m_failed)
-            return {};
-        ffmpeg::FramePtr frame = std::move(it->second);
-        m_done.erase(it);
-        ++m_next;
-        return frame;
-    }
-
-    bool failed()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_failed;
-    }
+    int frames() const { return m_frames; }
 
 private:
-    struct Worker {
-        ffmpeg::GraphPtr graph;
-        AVFilterContext *src = nullptr;
-        AVFilterContext *sink = nullptr;
-        std::deque<ffmpeg::FramePtr> input;
-        std::thread thread;
-    };
-
-    void run(Worker &w)
+    void writeFront()
     {
-        bool ok = true;
-        for (;;) {
-            ffmpeg::FramePtr frame;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return !w.input.empty() || m_stopping; });
-                if (m_stopping)
-                    break;
-                frame = std::move(w.input.front());
-                w.input.pop_front();
-                m_changed.notify_all();
-            }
-            const bool end = !frame;
-            ok = av_buffersrc_add_frame(w.src, frame.get()) >= 0;
-            for (;;) {
-                ffmpeg::FramePtr out = ffmpeg::makeFrame();
-                if (av_buffersink_get_frame(w.sink, out.get()) < 0)
-                    break;
-                std::lock_guard lock(m_mutex);
-                m_done.emplace(out->pts, std::move(out));
-                m_changed.notify_all();
-            }
-            if (end || !ok)
-                break;
-        }
-        std::lock_guard lock(m_mutex);
-        if (!ok)
-            m_failed = true;
-        --m_running;
-        m_changed.notify_all();
+        const std::vector<uint8_t> block = m_pending.front().result();
+        m_pending.pop_front();
+        m_ok = writeAll(m_fd, block.data(), block.size());
     }
 
-    std::vector<std::unique_ptr<Worker>> m_workers;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<qint64, ffmpeg::FramePtr> m_done;
-    qint64 m_next = 0;
-    int m_running = 0;
-    bool m_failed = false;
-    bool m_stopping = false;
+    int m_fd;
+    QSize m_size;
+    int m_fps;
+    GifColorMap m_map;
+    QThreadPool m_pool;
+    std::vector<int> m_bands;      // 0 … n − 1
+    std::vector<int> m_bandStarts; // first row of each band, then the height
+    std::deque<QFuture<std::vector<uint8_t>>> m_pending;
+    std::shared_ptr<std::vector<uint8_t>> m_previous;
+    int m_frames = 0;
+    bool m_ok = true;
 };
 
 } // namespace
@@ -484,7 +315,7 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
     {
         VideoDecoder::OpenError openError;
         QString detail;
-        std::unique_ptr<VideoDecoder> probe = VideoDecoder::open(input, &openError, &detail);
+        std::unique_ptr<VideoDecoder> probe = VideoDecoder::open(input, &openError, &detail, 1);
         if (!probe) {
             qCWarning(lcCapture, "GIF input %s: %s", qUtf8Printable(input), qUtf8Printable(detail));
             return unexpected(GifError::make(openError == VideoDecoder::OpenError::noVideoTrack ? 1 : 3));
@@ -507,38 +338,23 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
 
     QElapsedTimer clock;
     clock.start();
-    Expected<ffmpeg::FramePtr, GifError> palette = makePalette(input, size, fps, cancel);
+    Expected<std::vector<QRgb>, GifError> palette = makePalette(input, size, fps, cancel);
     const qint64 paletteMs = clock.elapsed();
     if (!palette)
         return discard(palette.error().code);
 
-    // Pass 2: the same frames again, quantised with that palette.
-    GifOutput output;
-    if (!output.open(part->fd, size, fps))
-        return discard(2);
-    ParallelPaletteUse quantiser;
-    // Each worker's paletteuse keeps ~35 MB of colour cache: two halve the
-    // time of this pass without going far past ffmpeg's memory.
-    const int workers = std::thread::hardware_concurrency() > 2 ? 2 : 1;
-    if (!quantiser.start(workers, size, palette->get(), fps))
+    GifFrameWriter output(part->fd, size, std::move(*palette), fps);
+    if (!output.writeHead())
         return discard(4);
-    auto writeReady = [&](bool wait) -> std::optional<GifError> {
-        while (ffmpeg::FramePtr quantised = quantiser.next(wait)) {
-            if (!output.write(quantised.get()))
-                return GifError::make(4);
-        }
-        return quantiser.failed() ? std::optional<GifError>(GifError::make(4)) : std::nullopt;
-    };
     int taken = 0;
-    auto push = [&](ffmpeg::FramePtr frame) -> std::optional<GifError> {
-        if (!quantiser.push(std::move(frame)))
+    auto write = [&](ffmpeg::FramePtr frame) -> std::optional<GifError> {
+        if (!output.add(frame.get()))
             return GifError::make(4);
-        return writeReady(false);
+        return std::nullopt;
     };
-    if (std::optional<GifError> error = forEachTakenFrame(input, size, fps, cancel, push, &taken))
+    if (std::optional<GifError> error = forEachTakenFrame(input, size, fps, cancel, write, &taken))
         return discard(error->code);
-    quantiser.finishInput();
-    if (writeReady(true) || output.frames() != taken || !output.finish())
+    if (!output.finish() || output.frames() != taken)
         return discard(4);
     ::close(part->fd);
     part->fd = -1;

@@ -2,11 +2,13 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-std::unique_ptr<VideoDecoder> VideoDecoder::open(const QString &path, OpenError *error, QString *detail)
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const QString &path, OpenError *error, QString *detail, int threads)
 {
     ffmpeg::quietLogs();
     auto fail = [&](OpenError kind, const QString &why) {
@@ -35,7 +37,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const QString &path, OpenError 
         input->streams[i]->discard = int(i) == d->m_stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     d->m_codec.reset(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(d->m_codec.get(), input->streams[d->m_stream]->codecpar);
-    d->m_codec->thread_count = 0; // the API's default is one thread
+    d->m_codec->thread_count = std::max(0, threads); // 0: one per core (the API's default is one thread)
     err = avcodec_open2(d->m_codec.get(), codec, nullptr);
     if (err < 0)
         return fail(OpenError::unreadable, ffmpeg::describe("avcodec_open2", err));

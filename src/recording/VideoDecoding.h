@@ -13,8 +13,10 @@ class VideoDecoder {
 public:
     enum class OpenError { unreadable, noVideoTrack };
 
-    // Opens the file and its first video track, decoding on all cores.
-    static std::unique_ptr<VideoDecoder> open(const QString &path, OpenError *error, QString *detail = nullptr);
+    // Opens the file and its first video track, decoding on `threads` threads
+    // (0: one per core; each thread holds frames of its own).
+    static std::unique_ptr<VideoDecoder> open(const QString &path, OpenError *error, QString *detail = nullptr,
+                                              int threads = 0);
     ~VideoDecoder();
 
     int width() const;

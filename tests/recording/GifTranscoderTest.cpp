@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 using namespace recordingtest;
@@ -100,6 +101,15 @@ TEST_F(GifFiles, LoopsForeverWithDelaysThatAddUpToTheClip)
     }
     EXPECT_EQ(total, 200);
     EXPECT_TRUE(partFiles(dir.path()).isEmpty());
+
+    // Qt's reader (the history's thumbnails) takes every frame.
+    QImageReader reader(gif);
+    int frames = 0;
+    for (QImage image = reader.read(); !image.isNull(); image = reader.read()) {
+        EXPECT_EQ(image.size(), QSize(320, 240));
+        ++frames;
+    }
+    EXPECT_EQ(frames, 24);
 }
 
 TEST_F(GifFiles, NarrowedToMaxWidthAndExistingFileKept)
