@@ -3,6 +3,7 @@
 # painted overlay, resident memory over many sessions) at 1080p and 4K, and the
 # recorder and GIF transcoder side by side with ffmpeg. Figures only: nothing
 # here passes or fails on a number. Builds ./build first (benchmarks are on there).
+# One GIF run each side (GIF_RUNS=5 for medians).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --with-tests
@@ -12,4 +13,4 @@ export QT_LOGGING_RULES="com.quorvel.*.info=false"
 echo "== overlay"
 bash bench/editor/run-overlay-bench.sh 2>&1 | grep -v '^QStandardPaths'
 echo "== screen recording"
-bash bench/recording/run.sh build 2>&1 | grep -v '^QStandardPaths'
+GIF_RUNS=${GIF_RUNS:-1} bash bench/recording/run.sh build 2>&1 | grep -v '^QStandardPaths'
