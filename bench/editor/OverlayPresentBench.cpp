@@ -33,13 +33,16 @@
 
 namespace {
 
-// This process's memory (Linux), in kB: the proportional set size (shared
-// pages split among the processes that map them, so it moves with whatever
-// else runs: other Qt programs share our libraries' pages), and the pages only
-// we hold (private clean and dirty), which do not.
+// This process's memory (Linux), in kB: the proportional set size, split into
+// what we allocated (anonymous memory and shared-memory segments: heap, images,
+// X buffers) and the pages of mapped files (libraries, fonts). The file part
+// moves with whatever else runs: on a desktop other Qt programs share our
+// libraries' pages and take their part of them, on a quiet test server
+// nothing does and we carry them whole. The allocated part does not move.
 struct Memory {
     long pss = -1;
-    long own = -1;
+    long own = -1;  // Pss_Anon + Pss_Shmem
+    long file = -1; // Pss_File
 };
 
 Memory memoryNow()
@@ -48,25 +51,28 @@ Memory memoryNow()
     QFile f(QStringLiteral("/proc/self/smaps_rollup"));
     if (!f.open(QIODevice::ReadOnly))
         return m;
-    long privateClean = 0, privateDirty = 0;
+    long anon = 0, shmem = 0;
     const auto value = [](const QByteArray &line) {
         return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toLong();
     };
     for (const QByteArray &line : f.readAll().split('\n')) {
         if (line.startsWith("Pss:"))
             m.pss = value(line);
-        else if (line.startsWith("Private_Clean:"))
-            privateClean = value(line);
-        else if (line.startsWith("Private_Dirty:"))
-            privateDirty = value(line);
+        else if (line.startsWith("Pss_Anon:"))
+            anon = value(line);
+        else if (line.startsWith("Pss_Shmem:"))
+            shmem = value(line);
+        else if (line.startsWith("Pss_File:"))
+            m.file = value(line);
     }
-    m.own = privateClean + privateDirty;
+    m.own = anon + shmem;
     return m;
 }
 
 QByteArray text(const Memory &m)
 {
-    return QByteArray::number(m.pss) + " kB (private " + QByteArray::number(m.own) + " kB)";
+    return QByteArray::number(m.pss) + " kB (allocated " + QByteArray::number(m.own) + " kB, files "
+        + QByteArray::number(m.file) + " kB)";
 }
 
 void keepSmaps(const char *stage)
@@ -257,7 +263,7 @@ int main(int argc, char **argv)
     const Memory afterFifty = memoryNow();
     keepSmaps("after-fifty");
     std::printf("overlay %dx%d: PSS idle after the first saved session %s, after 50 sessions (saves and cancels "
-                "alternating) %s, growth %+ld kB (private %+ld kB)\n",
+                "alternating) %s, growth %+ld kB (allocated %+ld kB)\n",
                 geometry.width(), geometry.height(), text(afterFirst).constData(), text(afterFifty).constData(),
                 afterFifty.pss - afterFirst.pss, afterFifty.own - afterFirst.own);
     return 0;
