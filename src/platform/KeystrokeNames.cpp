@@ -1,5 +1,7 @@
 #include "platform/KeystrokeNames.h"
 
+#include "platform/X11Connection.h"
+
 #include <QStringList>
 
 #include <xcb/xcb.h>
@@ -82,12 +84,10 @@ std::unique_ptr<KeystrokeNamer> KeystrokeNamer::fromNames(const char *layout)
 
 std::unique_ptr<KeystrokeNamer> KeystrokeNamer::fromX11()
 {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (!c || xcb_connection_has_error(c)) {
-        if (c)
-            xcb_disconnect(c);
+    xcb_screen_t *screen = nullptr;
+    xcb_connection_t *c = platform::openOwnXcbConnection(&screen);
+    if (!c)
         return nullptr;
-    }
     std::unique_ptr<KeystrokeNamer> namer;
     auto impl = std::make_unique<Impl>();
     impl->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);

@@ -2,7 +2,8 @@
 // in a process of its own, the app started by a "mode=scroll" link, a
 // selection dragged over the window with xdotool, then "自动" (the bottom is
 // found and the long image saved) or Esc (nothing saved).
-#include "AppProcess.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
 #include "ScrollRows.h"
 
 #include <QDir>
@@ -13,11 +14,18 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using scrolltest::AppProcess;
-using scrolltest::runTool;
+using testsupport::AppProcess;
 using testsupport::waitUntil;
 
 namespace {
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
 constexpr int targetRows = 60;
 
@@ -48,10 +56,10 @@ void xdo(const QStringList &args) { runTool(QStringLiteral("xdotool"), args); }
 // Waits for the full-screen overlay, then drags `area` on it.
 bool dragSelection(AppProcess &app, const QRect &area)
 {
-    if (!app.waitForLog(QStringLiteral("Selection overlay presented"), 20000))
+    if (!app.waitForLog(QStringLiteral("Selection overlay presented"), 1, 20000))
         return false;
     // The overlay is mapped when a window of the app covers the whole display.
-    const QString pid = QString::number(app.process.processId());
+    const QString pid = QString::number(app.process().processId());
     const QString screen =
         runTool(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).replace(QLatin1Char(' '), QLatin1Char('x'));
     const bool mapped = waitUntil([&] {
@@ -73,7 +81,7 @@ bool dragSelection(AppProcess &app, const QRect &area)
         xdo({QStringLiteral("mousemove"), QString::number(area.left() + area.width() * i / 4),
              QString::number(area.top() + area.height() * i / 4)});
     xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
-    return app.waitForLog(QStringLiteral("Scroll capture session started"), 10000);
+    return app.waitForLog(QStringLiteral("Scroll capture session started"), 1, 10000);
 }
 
 QStringList savedImages(const AppProcess &app)
@@ -103,7 +111,7 @@ TEST(ScrollCaptureEndToEnd, AutoScrollFindsTheBottomAndSavesTheLongImage)
         GTEST_SKIP() << "needs the test X server";
     Target target;
     ASSERT_TRUE(target.start());
-    AppProcess app;
+    AppProcess app({}, AppProcess::Launch::later);
     app.start({QStringLiteral("quorvel://capture?mode=scroll")});
     const QRect area = target.viewport.adjusted(20, 20, -20, -20);
     ASSERT_TRUE(dragSelection(app, area)) << app.log().toStdString();
@@ -120,9 +128,9 @@ TEST(ScrollCaptureEndToEnd, AutoScrollFindsTheBottomAndSavesTheLongImage)
     }, 10000));
     xdo({QStringLiteral("mousemove"), QString::number(button.center().x()), QString::number(button.center().y()),
          QStringLiteral("click"), QStringLiteral("1")});
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Auto-scroll started"), 10000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Auto-scroll started"), 1, 10000)) << app.log().toStdString();
     // 2400 px of document at 120 px a notch and 2.5 notches a second, then 2.2 s still.
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Scroll capture finished: "), 90000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Scroll capture finished: "), 1, 90000)) << app.log().toStdString();
     EXPECT_FALSE(app.log().contains(QStringLiteral("Scroll capture finished: nothing")));
     ASSERT_TRUE(waitUntil([&] { return !savedImages(app).isEmpty(); }, 20000)) << app.log().toStdString();
 
@@ -150,13 +158,13 @@ TEST(ScrollCaptureEndToEnd, EscCancelsAndSavesNothing)
         GTEST_SKIP() << "needs the test X server";
     Target target;
     ASSERT_TRUE(target.start());
-    AppProcess app;
+    AppProcess app({}, AppProcess::Launch::later);
     app.start({QStringLiteral("quorvel://capture?mode=scroll")});
     ASSERT_TRUE(dragSelection(app, target.viewport.adjusted(20, 20, -20, -20))) << app.log().toStdString();
     // The target keeps the focus; Esc reaches us through the grab, which is
     // in place before the session says it started.
     xdo({QStringLiteral("key"), QStringLiteral("Escape")});
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Scroll capture finished: nothing"), 10000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Scroll capture finished: nothing"), 1, 10000)) << app.log().toStdString();
     QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("1")});
     EXPECT_TRUE(savedImages(app).isEmpty());
     // The chrome is gone.

@@ -1,26 +1,27 @@
 // Both self-tests of scrolling capture, run in the real binary: the stitch
 // test needs no display, the scroll-capture test a real X server.
-#include "AppProcess.h"
+#include "support/AppProcess.h"
+#include "support/TestSupport.h"
 #include "ScrollRows.h"
 
 #include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using scrolltest::AppProcess;
+using testsupport::AppProcess;
 
 TEST(StitchSelfTest, PassesWithoutSeamLines)
 {
-    AppProcess app({{QStringLiteral("QUORVEL_STITCH_TEST"), QString()}});
+    AppProcess app({{QStringLiteral("QUORVEL_STITCH_TEST"), QString()}}, AppProcess::Launch::later);
     const QString out = app.path(QStringLiteral("stitch.png"));
-    QProcessEnvironment env = app.process.processEnvironment();
+    QProcessEnvironment env = app.process().processEnvironment();
     env.insert(QStringLiteral("QUORVEL_STITCH_TEST"), out);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    app.process.setProcessEnvironment(env);
+    app.process().setProcessEnvironment(env);
     app.start();
-    ASSERT_TRUE(app.process.waitForFinished(60000));
-    EXPECT_EQ(app.process.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(app.process.readAllStandardError()),
+    ASSERT_TRUE(app.process().waitForFinished(60000));
+    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(app.process().readAllStandardError()),
               QStringLiteral("STITCH TEST: PASS composed 900x1960, no seam lines -> %1\n").arg(out));
     const QImage image(out);
     EXPECT_EQ(image.size(), QSize(900, 1960));
@@ -30,15 +31,15 @@ TEST(ScrollCaptureSelfTest, ComposesTheScrolledDocumentRowByRow)
 {
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs the test X server";
-    AppProcess app;
+    AppProcess app({}, AppProcess::Launch::later);
     const QString out = app.path(QStringLiteral("scroll.png"));
-    QProcessEnvironment env = app.process.processEnvironment();
+    QProcessEnvironment env = app.process().processEnvironment();
     env.insert(QStringLiteral("QUORVEL_SCROLL_TEST"), out);
-    app.process.setProcessEnvironment(env);
+    app.process().setProcessEnvironment(env);
     app.start();
-    ASSERT_TRUE(app.process.waitForFinished(90000)) << app.log().toStdString();
-    const QString err = QString::fromUtf8(app.process.readAllStandardError());
-    EXPECT_EQ(app.process.exitCode(), 0) << err.toStdString();
+    ASSERT_TRUE(app.process().waitForFinished(90000)) << app.log().toStdString();
+    const QString err = QString::fromUtf8(app.process().readAllStandardError());
+    EXPECT_EQ(app.process().exitCode(), 0) << err.toStdString();
     const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3) << err.toStdString();
     // The worker's echo: one init line, one line per later frame, then the result.

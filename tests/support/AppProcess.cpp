@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-AppProcess::AppProcess(const QMap<QString, QString> &environment)
+AppProcess::AppProcess(const QMap<QString, QString> &environment, Launch launch)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
@@ -25,7 +25,13 @@ AppProcess::AppProcess(const QMap<QString, QString> &environment)
     QFile defaults(m_dir.filePath(QStringLiteral("xdg_config_home/Quorvel/defaults.json")));
     if (defaults.open(QIODevice::WriteOnly))
         defaults.write(R"({"quorvel.quickstart.seen": true})");
-    m_process.start(QStringLiteral(QUORVEL_BINARY_DIR "/src/app/quorvel"), {});
+    if (launch == Launch::now)
+        start();
+}
+
+void AppProcess::start(const QStringList &arguments)
+{
+    m_process.start(QStringLiteral(QUORVEL_BINARY_DIR "/src/app/quorvel"), arguments);
 }
 
 AppProcess::~AppProcess()

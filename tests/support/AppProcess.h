@@ -12,10 +12,17 @@ namespace testsupport {
 class AppProcess
 {
 public:
-    explicit AppProcess(const QMap<QString, QString> &environment = {});
+    enum class Launch { now, later };
+    // Launch::later leaves the process to `start`, for a test that first
+    // fills its environment with paths inside the app's folder.
+    explicit AppProcess(const QMap<QString, QString> &environment = {}, Launch launch = Launch::now);
     ~AppProcess();
 
+    void start(const QStringList &arguments = {});
     QProcess &process() { return m_process; }
+    const QProcess &process() const { return m_process; }
+    // A path inside the app's private folder ("home/…", "xdg_config_home/…").
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
     // The app's log file so far.
     QString log() const;
     // Polls the log until `text` occurs at least `count` times.

@@ -2,7 +2,7 @@
 // tool strip is found by name over AT-SPI, the "箭头" button is pressed through
 // its action, and the tool changes — the button reports itself checked and the
 // arrow's property bar, its swatches included, shows up on the bus too.
-#include "scroll/AppProcess.h"
+#include "support/AppProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +66,7 @@ TEST(ToolStripAtspi, ArrowButtonFoundByNameAndPressedThroughItsActionChangesTheT
         << "no accessibility bus: run inside scripts/test-env.sh";
 
     // Qt otherwise asks the desktop's settings whether a screen reader runs.
-    scrolltest::AppProcess app({{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")}});
-    app.start();
+    testsupport::AppProcess app({{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1")}});
     ASSERT_TRUE(testsupport::waitUntil([&] { return app.log().contains(QStringLiteral("AppState bootstrap complete")); },
                                        60000))
         << app.log().toStdString();
