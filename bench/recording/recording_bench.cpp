@@ -8,6 +8,7 @@
 #include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingHudState.h"
 #include "recording/ScreenRecorder.h"
+#include "support/AwaitTask.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -81,20 +82,6 @@ private:
     std::vector<QStaticText> m_lines;
 };
 
-template <typename T>
-T await(QCoro::Task<T> &&task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    auto done = task.then([&](T value) {
-        result.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
-
 // The GUI thread's CPU time so far, in seconds.
 double guiThreadCpu()
 {
@@ -115,7 +102,7 @@ int record(const QString &out, double seconds, bool chrome)
     config.showsCursor = true;
     config.bitrateFactor = 5;
     ScreenRecorder recorder(config);
-    const Expected<void, RecorderError> started = await(recorder.start());
+    const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
     if (!started) {
         std::fprintf(stderr, "start failed: %s\n", qUtf8Printable(started.error().userMessage()));
         return 1;
@@ -139,7 +126,7 @@ int record(const QString &out, double seconds, bool chrome)
     wait.exec();
     const double guiCpu = guiThreadCpu() - cpuBefore;
     windows.reset();
-    const Expected<QString, RecorderError> stopped = await(recorder.stop());
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop());
     if (!stopped) {
         std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
         return 1;

@@ -13,25 +13,14 @@
 
 #include <QCoro/QCoroTask>
 
+#include "support/AwaitTask.h"
+
 #include <gtest/gtest.h>
 
+using testsupport::awaitTask;
 using testsupport::LocalHttpServer;
 
 namespace {
-// QCoro::waitFor needs a default-constructible result; Expected has none.
-template <typename T>
-QCoro::Task<std::optional<T>> wrapped(QCoro::Task<T> task)
-{
-    T value = co_await task;
-    co_return std::optional<T>(std::move(value));
-}
-template <typename T>
-T awaitTask(QCoro::Task<T> &task)
-{
-    auto outer = wrapped(std::move(task));
-    return *QCoro::waitFor(outer);
-}
-
 QStringList g_log;
 void collectLog(QtMsgType, const QMessageLogContext &, const QString &message) { g_log << message; }
 

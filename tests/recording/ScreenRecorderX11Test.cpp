@@ -6,6 +6,8 @@
 #include "recording/ScreenRecorder.h"
 #include "support/TestSupport.h"
 
+#include "support/AwaitTask.h"
+
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -128,20 +130,6 @@ double power(const QString &file, int track, double frequency)
     return (s1 * s1 + s2 * s2 - k * s1 * s2) / double(std::max<qsizetype>(1, n));
 }
 
-// The task's result, with the event loop running meanwhile.
-template <typename T>
-T await(QCoro::Task<T> &&task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    auto done = task.then([&](T value) {
-        result.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
 
 class ScreenRecorderX11 : public ::testing::Test {
 protected:
@@ -170,11 +158,11 @@ TEST_F(ScreenRecorderX11, RecordsVideoAndBothAudioTracks)
     config.systemAudio = true;
     config.microphone = true;
     ScreenRecorder recorder(config);
-    const Expected<void, RecorderError> started = await(recorder.start());
+    const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
     ASSERT_TRUE(started.hasValue()) << started.error().userMessage().toStdString();
     // The null sink's monitor delivers its first audio after about 2.2 s.
     QTest::qWait(4000);
-    const Expected<QString, RecorderError> stopped = await(recorder.stop(std::chrono::seconds(30)));
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::seconds(30)));
     ASSERT_TRUE(stopped.hasValue()) << stopped.error().userMessage().toStdString();
     EXPECT_EQ(*stopped, config.outputURL);
     EXPECT_EQ(files(), QStringList{QStringLiteral("Quorvel test.mp4")});
@@ -220,7 +208,7 @@ TEST_F(ScreenRecorderX11, RecordsVideoAndBothAudioTracks)
 TEST_F(ScreenRecorderX11, PausedTimeIsCutOut)
 {
     ScreenRecorder recorder(configuration(dir.path()));
-    ASSERT_TRUE(await(recorder.start()).hasValue());
+    ASSERT_TRUE(testsupport::awaitTask(recorder.start()).hasValue());
     QTest::qWait(1000);
     recorder.pause();
     QTest::qWait(200);
@@ -231,7 +219,7 @@ TEST_F(ScreenRecorderX11, PausedTimeIsCutOut)
     ASSERT_TRUE(screenShows(green));
     recorder.resume();
     QTest::qWait(1000);
-    const Expected<QString, RecorderError> stopped = await(recorder.stop(std::chrono::seconds(30)));
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::seconds(30)));
     ASSERT_TRUE(stopped.hasValue());
 
     const std::vector<QImage> frames = smallFrames(*stopped);
@@ -250,7 +238,7 @@ TEST_F(ScreenRecorderX11, RefusalsLeaveNoFile)
         ScreenRecorder::Configuration config = configuration(dir.path());
         config.displayID = 0x7fff1234; // no such display
         ScreenRecorder recorder(config);
-        const Expected<void, RecorderError> started = await(recorder.start());
+        const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
         ASSERT_FALSE(started.hasValue());
         EXPECT_EQ(started.error().userMessage(), QStringLiteral("录制启动失败：找不到显示器"));
     }
@@ -260,7 +248,7 @@ TEST_F(ScreenRecorderX11, RefusalsLeaveNoFile)
         ScreenRecorder::Configuration config = configuration(dir.path());
         config.microphone = true;
         ScreenRecorder recorder(config);
-        const Expected<void, RecorderError> started = await(recorder.start());
+        const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
         run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("ci_mic")});
         ASSERT_FALSE(started.hasValue());
         EXPECT_EQ(started.error().userMessage(), QStringLiteral("录制启动失败：找不到麦克风设备"));
@@ -268,7 +256,7 @@ TEST_F(ScreenRecorderX11, RefusalsLeaveNoFile)
     {
         // A cancelled recording keeps nothing.
         ScreenRecorder recorder(configuration(dir.path()));
-        ASSERT_TRUE(await(recorder.start()).hasValue());
+        ASSERT_TRUE(testsupport::awaitTask(recorder.start()).hasValue());
         QTest::qWait(500);
         recorder.cancel();
         EXPECT_TRUE(testsupport::waitUntil([&] { return files().isEmpty(); }, 10000));
@@ -281,9 +269,9 @@ TEST_F(ScreenRecorderX11, StopPastItsDeadlineStillFinishesTheFile)
     const QString target = configuration(dir.path()).outputURL;
     {
         ScreenRecorder recorder(configuration(dir.path()));
-        ASSERT_TRUE(await(recorder.start()).hasValue());
+        ASSERT_TRUE(testsupport::awaitTask(recorder.start()).hasValue());
         QTest::qWait(1000);
-        const Expected<QString, RecorderError> stopped = await(recorder.stop(std::chrono::milliseconds(1)));
+        const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::milliseconds(1)));
         if (!stopped) {
             EXPECT_EQ(stopped.error().userMessage(), QStringLiteral("录制启动失败：finishWriting -110"));
         }
@@ -303,7 +291,7 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
     Probe window;
     window.show();
     ScreenRecorder recorder(configuration(folder));
-    ASSERT_TRUE(await(recorder.start()).hasValue());
+    ASSERT_TRUE(testsupport::awaitTask(recorder.start()).hasValue());
     std::cout << "RECORDING" << std::endl;
     for (int tick = 0;; ++tick) {
         window.setColor(tick % 2 ? green : magenta);
