@@ -3,9 +3,10 @@
 // frozen image is on the X server's screen, for the first capture after start
 // and for later ones; and how much memory stays with the process once the
 // sessions are over, including sessions that go down the save path (PNG
-// encode on a worker thread, text recognition of the crop). Two moments are
-// timed: the frozen frame under its veil on screen, and our own first paint
-// (the hint line and the rest of the chrome) on screen too. The app's idle
+// encode on a worker thread, text recognition of the crop). Three moments are
+// timed: the frozen frame on screen, the whole overlay on screen (the hint
+// line over the veiled frame), and our own first paint on screen (the server
+// may have put the overlay up before it). The app's idle
 // timers (20 s for the overlay's surfaces and the capture buffers, a minute
 // for the text recognition engine) are shortened to a second: the figures
 // are the same, only sooner. Prints figures; run it on a private X server of
@@ -29,7 +30,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -86,14 +89,81 @@ void keepSmaps(const char *stage)
         out.write(in.readAll());
 }
 
-// The pixel at `probe` as the X server shows it now. Asked on the grabber's
-// own connection: on Qt's, the question would queue behind our own paint and
-// could not tell when the server itself put the frozen frame up.
+// What the X server shows now, read on a connection of the benchmark's own:
+// on Qt's, the question would queue behind our own paint and could not tell
+// when the server itself put the frozen frame up; and the app's grabber
+// keeps its buffers for the captures, which the probe's small ones must not
+// push out.
+std::optional<QImage> shown(QRect rect)
+{
+    static platform::X11ScreenGrabber probe;
+    return probe.grab(rect);
+}
+
 QRgb shownPixel(QPoint probe)
 {
-    const std::optional<QImage> pixel = platform::X11ScreenGrabber::shared().grab(QRect(probe, QSize(1, 1)));
+    const std::optional<QImage> pixel = shown(QRect(probe, QSize(1, 1)));
     return pixel ? pixel->pixel(0, 0) : 0;
 }
+
+// Watches the screen from its own thread, so a long paint on the GUI thread
+// cannot hide when the server put something up: the moment the frozen frame
+// (a colour the live screen does not show) reaches `probe`, and the moment
+// the hint line shows in `band` (the frozen frame is one flat colour, so the
+// band under the veil is too until the hint's text is drawn over it).
+class ScreenWatch {
+public:
+    ScreenWatch(const QElapsedTimer &clock, QPoint probe, QRect band, QRgb live)
+    {
+        m_thread = std::thread([this, clock, probe, band, live] {
+            while (!m_stop && m_chromeNs < 0) {
+                if (m_frameNs < 0 && shownPixel(probe) != live)
+                    m_frameNs = clock.nsecsElapsed();
+                if (m_frameNs >= 0 && bandHasText(band))
+                    m_chromeNs = clock.nsecsElapsed();
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    ~ScreenWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Milliseconds from the clock's start, once seen (waits up to 5 s).
+    double frameMs() const { return waitFor(m_frameNs); }
+    double chromeMs() const { return waitFor(m_chromeNs); }
+
+private:
+    static bool bandHasText(QRect band)
+    {
+        const std::optional<QImage> pixels = shown(band);
+        if (!pixels)
+            return false;
+        const QRgb first = pixels->pixel(0, 0);
+        for (int y = 0; y < pixels->height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(pixels->constScanLine(y));
+            for (int x = 0; x < pixels->width(); ++x) {
+                if (row[x] != first)
+                    return true;
+            }
+        }
+        return false;
+    }
+    static double waitFor(const std::atomic<qint64> &ns)
+    {
+        QElapsedTimer deadline;
+        deadline.start();
+        while (ns < 0 && deadline.elapsed() < 5000)
+            QThread::msleep(1);
+        return ns / 1e6;
+    }
+
+    std::atomic<qint64> m_frameNs{-1};
+    std::atomic<qint64> m_chromeNs{-1};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 double median(QList<double> v)
 {
@@ -115,8 +185,9 @@ void settle(int ms)
 
 struct Session {
     double captureMs = 0;
-    double presentMs = 0;   // from present() until the frozen frame is on screen
-    double paintedMs = 0;   // from present() until our own first paint is on screen too
+    double frameMs = 0;     // from the hot key until the frozen frame is on screen
+    double overlayMs = 0;   // until the whole overlay is on screen (the hint line over the veiled frame)
+    double paintedMs = 0;   // until our own first paint is on screen
 };
 
 // Notes that a widget got a paint event.
@@ -130,11 +201,22 @@ public:
     }
 };
 
+QByteArray text(const Session &s)
+{
+    return QByteArray("capture ") + QByteArray::number(s.captureMs, 'f', 1) + " ms; hot key to frame on screen "
+        + QByteArray::number(s.frameMs, 'f', 1) + " ms, to whole overlay on screen "
+        + QByteArray::number(s.overlayMs, 'f', 1) + " ms, to our own first paint on screen "
+        + QByteArray::number(s.paintedMs, 'f', 1) + " ms";
+}
+
 // One capture: freeze the screen, show the overlay, wait until the X server
 // shows it, end the session (saving the selection when asked).
 Session runSession(SelectionOverlayController &controller, QScreen *screen, QPoint probe, int index, bool save)
 {
     Session s;
+    const QRect display = screen->geometry();
+    // Where the hint line is: centred text just above the bottom edge.
+    const QRect hintBand(display.left(), display.bottom() - 40, display.width(), 26);
     QElapsedTimer t;
     t.start();
     auto captured = X11CaptureEngine::captureNow(std::nullopt);
@@ -148,25 +230,29 @@ Session runSession(SelectionOverlayController &controller, QScreen *screen, QPoi
     // put it, as the app's does.
     QImage image = std::move(captured->image);
     image.fill(index % 2 ? Qt::white : Qt::yellow);
+    // The probe's look at the live screen is not part of the capture.
     const QRgb live = shownPixel(probe);
-    t.restart();
+    QElapsedTimer clock;
+    clock.start();
     std::optional<SelectionOutcome> outcome;
-    controller.present({{screen, image}}, [&](SelectionOutcome o) { outcome = std::move(o); });
-    PaintSpy spy;
-    if (!controller.windows().isEmpty() && controller.windows().first()->contentView())
-        controller.windows().first()->contentView()->installEventFilter(&spy);
-    QElapsedTimer deadline;
-    deadline.start();
-    while (shownPixel(probe) == live && deadline.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    s.presentMs = t.nsecsElapsed() / 1e6;
-    // The paint and the flush of its pixels run in one go; a grab after it
-    // is a round trip behind the flush, so by its answer the server has
-    // put those pixels up.
-    while (!spy.painted && deadline.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    (void)screen->grabWindow(0, probe.x(), probe.y(), 1, 1);
-    s.paintedMs = t.nsecsElapsed() / 1e6;
+    {
+        ScreenWatch watch(clock, probe, hintBand, live);
+        controller.present({{screen, image}}, [&](SelectionOutcome o) { outcome = std::move(o); });
+        PaintSpy spy;
+        if (!controller.windows().isEmpty() && controller.windows().first()->contentView())
+            controller.windows().first()->contentView()->installEventFilter(&spy);
+        QElapsedTimer deadline;
+        deadline.start();
+        // The paint and the flush of its pixels run in one go; a grab after
+        // it is a round trip behind the flush, so by its answer the server
+        // has put those pixels up.
+        while (!spy.painted && deadline.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        (void)screen->grabWindow(0, probe.x(), probe.y(), 1, 1);
+        s.paintedMs = s.captureMs + clock.nsecsElapsed() / 1e6;
+        s.frameMs = s.captureMs + watch.frameMs();
+        s.overlayMs = s.captureMs + watch.chromeMs();
+    }
     if (save) {
         controller.debugFinish(QRectF(100, 100, 600, 400));
         // The save path: the encode on a worker thread, the history's text
@@ -216,24 +302,31 @@ int main(int argc, char **argv)
     const Memory prewarmedMemory = memoryNow();
     keepSmaps("prewarmed");
     const Session first = runSession(controller, screen, probe, 0, false);
-    std::printf("overlay %dx%d: first capture after start: capture %.1f ms, present to frame on screen %.1f ms, "
-                "hot key to frame on screen %.1f ms, hot key to whole overlay painted %.1f ms\n",
-                geometry.width(), geometry.height(), first.captureMs, first.presentMs,
-                first.captureMs + first.presentMs, first.captureMs + first.paintedMs);
+    std::printf("overlay %dx%d: first capture after start: %s\n", geometry.width(), geometry.height(),
+                text(first).constData());
 
-    QList<double> captureMs, presentMs, totalMs, paintedMs;
-    for (int i = 1; i <= runs; ++i) {
-        const Session s = runSession(controller, screen, probe, i, false);
-        captureMs << s.captureMs;
-        presentMs << s.presentMs;
-        totalMs << s.captureMs + s.presentMs;
-        paintedMs << s.captureMs + s.paintedMs;
-    }
-    std::printf("overlay %dx%d: later captures: capture %.1f ms, present to frame on screen %.1f ms, hot key to frame "
-                "on screen %.1f ms, hot key to whole overlay painted %.1f ms (medians of %d; worst %.1f / %.1f ms)\n",
-                geometry.width(), geometry.height(), median(captureMs), median(presentMs), median(totalMs),
-                median(paintedMs), runs, *std::max_element(totalMs.begin(), totalMs.end()),
-                *std::max_element(paintedMs.begin(), paintedMs.end()));
+    QList<Session> later;
+    for (int i = 1; i <= runs; ++i)
+        later << runSession(controller, screen, probe, i, false);
+    const auto medianOf = [&later](double Session::*figure) {
+        QList<double> v;
+        for (const Session &s : std::as_const(later))
+            v << s.*figure;
+        return median(v);
+    };
+    const auto worstOf = [&later](double Session::*figure) {
+        double worst = 0;
+        for (const Session &s : std::as_const(later))
+            worst = std::max(worst, s.*figure);
+        return worst;
+    };
+    Session typical;
+    typical.captureMs = medianOf(&Session::captureMs);
+    typical.frameMs = medianOf(&Session::frameMs);
+    typical.overlayMs = medianOf(&Session::overlayMs);
+    typical.paintedMs = medianOf(&Session::paintedMs);
+    std::printf("overlay %dx%d: later captures: %s (medians of %d; worst whole overlay %.1f ms)\n", geometry.width(),
+                geometry.height(), text(typical).constData(), runs, worstOf(&Session::overlayMs));
     settle(1800);
     keepSmaps("idle-cancelled");
     std::printf("overlay %dx%d: PSS at start %s, prewarmed %s, idle after %d cancelled sessions %s\n",
@@ -242,11 +335,8 @@ int main(int argc, char **argv)
     // A capture after the idle release: the windows' surfaces and the
     // capture buffers are made again.
     const Session afterIdle = runSession(controller, screen, probe, 1, false);
-    std::printf("overlay %dx%d: capture after the app went idle: capture %.1f ms, present to frame on screen %.1f ms, "
-                "hot key to frame on screen %.1f ms, hot key to whole overlay painted %.1f ms\n",
-                geometry.width(), geometry.height(), afterIdle.captureMs, afterIdle.presentMs,
-                afterIdle.captureMs + afterIdle.presentMs,
-                afterIdle.captureMs + afterIdle.paintedMs);
+    std::printf("overlay %dx%d: capture after the app went idle: %s\n", geometry.width(), geometry.height(),
+                text(afterIdle).constData());
 
     // Sessions alternating save and cancel; memory after the first and after
     // the fiftieth, each measured once the app has gone idle.

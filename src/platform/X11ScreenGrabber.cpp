@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -43,13 +45,27 @@ struct Segment {
     xcb_shm_seg_t seg = 0;
     uchar *addr = nullptr;
     size_t size = 0;
+    bool memfd = false; // mapped from a memory file (else System V shared memory)
 };
+
+namespace {
+
+void unmapSegment(const Segment &s)
+{
+    if (s.memfd)
+        munmap(s.addr, s.size);
+    else
+        shmdt(s.addr);
+}
+
+} // namespace
 
 struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::Impl> {
     std::mutex mutex;
     xcb_connection_t *c = nullptr;
     xcb_screen_t *screen = nullptr;
     bool shmAvailable = false;
+    bool shmFd = false; // the server takes segments as file descriptors (MIT-SHM 1.2)
     bool shmAllowed = true;
     bool randr15 = false;
     bool formatOk = false;
@@ -92,6 +108,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
 
         xcb_shm_query_version_reply_t *shm = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
         shmAvailable = shm != nullptr;
+        shmFd = shm && (shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2));
         free(shm);
 
         xcb_randr_query_version_reply_t *rr =
@@ -122,7 +139,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     {
         xcb_shm_detach(c, s.seg);
         xcb_flush(c);
-        shmdt(s.addr);
+        unmapSegment(s);
     }
 
     // Caller holds the mutex.
@@ -143,8 +160,74 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
         return createSegment(bytes);
     }
 
-    // A new segment attached on both sides. Thread-safe (xcb is).
+    // A new segment attached on both sides, its pages present on both.
+    // Thread-safe (xcb is).
     std::optional<Segment> createSegment(size_t bytes)
+    {
+        if (shmFd) {
+            if (std::optional<Segment> s = createMemfdSegment(bytes))
+                return s;
+        }
+        return createSystemVSegment(bytes);
+    }
+
+    // A memory file handed to the server. Preferred: the kernel maps the
+    // pages of a memory file into the server sixteen at a time when it reads
+    // them, where a System V segment costs the server one fault per page.
+    std::optional<Segment> createMemfdSegment(size_t bytes)
+    {
+        const int fd = memfd_create("quorvel-grab", MFD_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        void *addr = ftruncate(fd, off_t(bytes)) == 0
+                         ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                         : MAP_FAILED;
+        if (addr == MAP_FAILED) {
+            close(fd);
+            return std::nullopt;
+        }
+        // A fresh file has no pages yet: made present in one go here rather
+        // than one fault at a time while we read the grab.
+        MemoryRelease::prefault(addr, bytes);
+        Segment s;
+        s.seg = xcb_generate_id(c);
+        s.addr = static_cast<uchar *>(addr);
+        s.size = bytes;
+        s.memfd = true;
+        // xcb closes the descriptor once it is sent; the server keeps its own.
+        xcb_generic_error_t *err = xcb_request_check(c, xcb_shm_attach_fd_checked(c, s.seg, fd, 0));
+        if (err) {
+            free(err);
+            munmap(addr, bytes);
+            return std::nullopt;
+        }
+        primeServerMapping(s);
+        return s;
+    }
+
+    // The server's first touch of a page of its new mapping would otherwise
+    // be the grab's write, one fault per page (a whole display at 4K is
+    // 8100 of them, tens of milliseconds). A read maps the present pages
+    // around it too, writable, so the server first reads one pixel in each
+    // 64 kB: the segment seen as rows of that length, one pixel column of
+    // it put into a small pixmap. Queued ahead of the grab; nothing waits.
+    void primeServerMapping(const Segment &s)
+    {
+        constexpr size_t rowPixels = 16384;
+        const size_t rows = s.size / (rowPixels * 4);
+        if (!formatOk || rows == 0 || rows > 0xffff)
+            return;
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, 1, uint16_t(rows));
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, pixmap, 0, nullptr);
+        xcb_shm_put_image(c, pixmap, gc, uint16_t(rowPixels), uint16_t(rows), 0, 0, 1, uint16_t(rows), 0, 0,
+                          screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg, 0);
+        xcb_free_gc(c, gc);
+        xcb_free_pixmap(c, pixmap);
+    }
+
+    std::optional<Segment> createSystemVSegment(size_t bytes)
     {
         const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (shmid < 0)
@@ -198,7 +281,7 @@ void releaseLease(void *info)
     if (auto owner = lease->owner.lock())
         owner->giveBack(lease->segment);
     else
-        shmdt(lease->segment.addr);
+        unmapSegment(lease->segment);
     delete lease;
 }
 

@@ -14,8 +14,10 @@
 
 namespace {
 
-// Shared-memory mappings of exactly `bytes` (rounded up to pages) in this process.
-int sysvMappingsOfSize(size_t bytes)
+// The grabber's shared-memory mappings (memory files, or System V segments
+// where the server takes no file descriptors) of exactly `bytes` (rounded up
+// to pages) in this process.
+int grabBufferMappingsOfSize(size_t bytes)
 {
     const size_t page = 4096;
     const size_t rounded = (bytes + page - 1) / page * page;
@@ -24,7 +26,7 @@ int sysvMappingsOfSize(size_t bytes)
         return -1;
     int count = 0;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        if (!line.contains("/SYSV"))
+        if (!line.contains("/SYSV") && !line.contains("/memfd:quorvel-grab"))
             continue;
         const QList<QByteArray> range = line.split(' ').first().split('-');
         if (range.size() == 2 && range[1].toULongLong(nullptr, 16) - range[0].toULongLong(nullptr, 16) == rounded)
@@ -116,19 +118,19 @@ TEST_F(X11FrozenFrameTest, APictureGivenBackAfterTheIdleReleaseIsFreedAtOnce)
     grabber.releasePooledSegments();
     std::optional<QImage> held = grabber.grab(rect);
     ASSERT_TRUE(held);
-    EXPECT_EQ(sysvMappingsOfSize(bytes), 1);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
     // The app goes idle while a session still holds the picture ...
     grabber.releasePooledSegments();
     // ... and lets go of it afterwards: nothing may wait in the pool.
     held.reset();
-    EXPECT_EQ(sysvMappingsOfSize(bytes), 0);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 0);
     // After the next grab the pool keeps buffers for reuse again.
     std::optional<QImage> next = grabber.grab(rect);
     ASSERT_TRUE(next);
     next.reset();
-    EXPECT_EQ(sysvMappingsOfSize(bytes), 1);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
     grabber.releasePooledSegments();
-    EXPECT_EQ(sysvMappingsOfSize(bytes), 0);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 0);
 }
 
 } // namespace
