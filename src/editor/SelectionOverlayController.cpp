@@ -25,7 +25,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
+#include <cmath>
 #include <coroutine>
 
 SelectionOverlayController::SelectionOverlayController(QObject *parent) : QObject(parent)
@@ -116,6 +118,25 @@ struct OutcomeAwaiter {
     SelectionOutcome await_resume() { return std::move(*slot->outcome); }
 };
 
+// The view's own pictures of what it shows over the veiled frame at the
+// start, each with its place: exactly what our first paint puts there.
+// None at a fractional scale, where a piece's edges could land a pixel off.
+QList<X11FrozenFrame::Patch> startChromePatches(SelectionOverlayView &view)
+{
+    QList<X11FrozenFrame::Patch> patches;
+    const qreal dpr = view.devicePixelRatioF();
+    if (dpr != std::floor(dpr))
+        return patches;
+    for (const QRect &r : view.startChromeRegion()) {
+        // The backing store's own format, so the pixels come out the same.
+        QImage image(r.size() * int(dpr), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        view.render(&image, QPoint(), QRegion(r), QWidget::DrawChildren);
+        patches << X11FrozenFrame::Patch{image, r.topLeft() * int(dpr)};
+    }
+    return patches;
+}
+
 } // namespace
 
 QCoro::Task<SelectionOutcome> SelectionOverlayController::present(QList<ScreenContext> contexts)
@@ -193,6 +214,7 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
     }
 
     QList<bool> warm;
+    QList<SelectionOverlayView *> views;
     for (int i = 0; i < m_contexts.size(); ++i) {
         const ScreenContext &c = m_contexts[i];
         const QRect geometry = c.screen ? c.screen->geometry() : QRect(QPoint(0, 0), c.image.size());
@@ -200,8 +222,9 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         warm << window->hasWarmSurface();
         window->setWindowTitle(QStringLiteral("截图选区"));
         const double scale = c.screen ? c.screen->devicePixelRatio() : 1.0;
-        window->setContentView(
-            new SelectionOverlayView(model, i, SelectionOverlayView::paintableImage(c.image), scale, window));
+        auto *view = new SelectionOverlayView(model, i, SelectionOverlayView::paintableImage(c.image), scale, window);
+        window->setContentView(view);
+        views << view;
         m_windows << window;
     }
 
@@ -232,17 +255,19 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
     installMonitors();
     // A window whose backing store is new (the first capture, or the first
     // after an idle release) paints slowly the first time: every page of
-    // that display-sized store, and of the server's view of it, is new to
-    // the kernel. The server then puts the frozen frame under its veil up
-    // itself, at once, and our own paint (the chrome with it) lands on the
-    // same pixels later. A warm store paints faster than the server's extra
-    // copy would take. Only for the plain start: a session that opens with a
-    // selection or on a scaled canvas shows something else there.
+    // that display-sized store is new to the kernel. The server then puts
+    // the frozen frame under its veil up itself, at once, and the few small
+    // pieces of chrome over it (the hint line), rendered by the view itself;
+    // our own paint lands on the same pixels later. A warm store paints
+    // faster than the server's extra copy would take. Only for the plain
+    // start: a session that opens with a selection or on a scaled canvas
+    // shows something else there.
     if (!model->selectionRect() && !model->isCanvasMode()) {
         const QColor veil = SelectionOverlayView::veilColor(false);
         for (int i = 0; i < m_windows.size(); ++i) {
-            if (!warm[i])
-                X11FrozenFrame::draw(m_windows[i]->windowHandle(), m_contexts[i].image, veil);
+            QWindow *handle = m_windows[i]->windowHandle();
+            if (!warm[i] && X11FrozenFrame::draw(handle, m_contexts[i].image, veil))
+                X11FrozenFrame::drawPatches(handle, startChromePatches(*views[i]));
         }
     }
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));

@@ -315,15 +315,32 @@ void SelectionOverlayView::paintSizeLabel(QPainter &p, const QRectF &s)
         drawPill(*second, withAlpha(ink(), 0.55));
 }
 
+QRectF SelectionOverlayView::hintLineRect() const
+{
+    const QFontMetricsF fm(uiFont(11));
+    const QRectF b = bounds();
+    return QRectF(b.left(), b.bottom() - 27 - fm.height() / 2, b.width(), fm.height());
+}
+
 void SelectionOverlayView::paintHintLine(QPainter &p)
 {
-    const QFont font = uiFont(11);
-    const QFontMetricsF fm(font);
-    const QRectF b = bounds();
-    p.setFont(font);
+    p.setFont(uiFont(11));
     p.setPen(withAlpha(ink(), 0.55));
-    p.drawText(QRectF(b.left(), b.bottom() - 27 - fm.height() / 2, b.width(), fm.height()), Qt::AlignCenter,
-               hintText());
+    p.drawText(hintLineRect(), Qt::AlignCenter, hintText());
+}
+
+QRegion SelectionOverlayView::startChromeRegion() const
+{
+    QRegion region;
+    if (!m_model || shownSelection() || m_model->selectionRect())
+        return region;
+    // The text's own box, with room for antialiased edges.
+    const QRectF line = hintLineRect();
+    const QRectF text = QFontMetricsF(uiFont(11)).boundingRect(line, Qt::AlignCenter, hintText());
+    region += text.adjusted(-3, -3, 3, 3).toAlignedRect();
+    if (m_hoverLocation && !m_baseImage.isNull() && !m_model->editingText())
+        region += loupeRect(*m_hoverLocation).toAlignedRect();
+    return region & rect();
 }
 
 QRectF SelectionOverlayView::loupeRect(QPointF at) const

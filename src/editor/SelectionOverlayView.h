@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -61,6 +62,11 @@ public:
     // The template picker's toggle (at most one picker is open).
     void toggleTemplatePicker();
 
+    // Where the start of a session (nothing selected yet) shows more than
+    // the frozen image under the veil: the hint line's text and, once the
+    // pointer is known, the magnifier. Empty once something is selected.
+    QRegion startChromeRegion() const;
+
     // Measured sizes of the chrome (zero until first measured).
     QSizeF sizeLabelSize() const { return m_sizeLabelSize; }
     QSizeF toolbarsSize() const { return m_toolbarsSize; }
@@ -82,6 +88,7 @@ private:
     void paintSelectionChrome(QPainter &p, const QRectF &s);
     void paintSizeLabel(QPainter &p, const QRectF &s);
     void paintHintLine(QPainter &p);
+    QRectF hintLineRect() const;
     void paintLoupe(QPainter &p);
     QRectF loupeRect(QPointF at) const;
     QString hintText() const;

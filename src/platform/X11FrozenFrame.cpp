@@ -9,6 +9,7 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -105,6 +106,38 @@ bool draw(QWindow *window, const QImage &image, const QColor &veil)
         xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, color, 1, &all);
         xcb_render_free_picture(c, picture);
     }
+    xcb_flush(c);
+    return true;
+}
+
+bool drawPatches(QWindow *window, const QList<Patch> &patches)
+{
+    xcb_connection_t *c = platform::qtXcbConnection();
+    if (!c || !window || !window->handle() || !sameLayoutAsImages(c))
+        return false;
+    for (const Patch &patch : patches) {
+        const QImage::Format f = patch.image.format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied)
+            return false;
+    }
+    const auto win = xcb_window_t(window->winId());
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, win, 0, nullptr);
+    // A request may not exceed the server's limit: larger patches go in
+    // bands of rows.
+    const size_t limit = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    for (const Patch &patch : patches) {
+        const QImage &image = patch.image;
+        const auto line = size_t(image.bytesPerLine());
+        const int band = int(std::max<size_t>(1, limit / line));
+        for (int y = 0; y < image.height(); y += band) {
+            const int rows = std::min(band, image.height() - y);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, win, gc, uint16_t(image.width()), uint16_t(rows),
+                          int16_t(patch.at.x()), int16_t(patch.at.y() + y), 0, 24, uint32_t(line * rows),
+                          image.constScanLine(y));
+        }
+    }
+    xcb_free_gc(c, gc);
     xcb_flush(c);
     return true;
 }

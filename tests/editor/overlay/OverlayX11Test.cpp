@@ -3,12 +3,16 @@
 #include "editor/KeyableOverlayWindow.h"
 #include "editor/SelectionModel.h"
 #include "editor/SelectionOverlayController.h"
+#include "editor/SelectionOverlayView.h"
+#include "platform/X11Connection.h"
+#include "platform/X11ScreenGrabber.h"
 #include "platform/X11Windows.h"
 
 #include "support/TestSupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
@@ -208,4 +212,76 @@ TEST_F(OverlayX11Test, WithoutTheKeyboardTheSessionEndsInsteadOfTrappingTheUser)
     EXPECT_TRUE(controller.windows().isEmpty()) << "the full-screen overlay stayed up without the keyboard";
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_TRUE(toasts.first().contains(QStringLiteral("键盘")));
+}
+
+namespace {
+
+// Waits until the X server has done everything Qt's connection asked of it
+// so far, without letting Qt handle a single event (so no paint of ours).
+void serverCaughtUp()
+{
+    xcb_connection_t *c = platform::qtXcbConnection();
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+TEST_F(OverlayX11Test, AFreshWindowShowsTheStartAsOurOwnFirstPaintDoesBeforeThatPaint)
+{
+    auto &grabber = platform::X11ScreenGrabber::shared();
+    if (!grabber.usesShm())
+        GTEST_SKIP() << "needs shared memory";
+    // The pointer far from the hint line: a magnifier there would come with
+    // our own paint only.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
+    const QRect display = screen->geometry();
+    std::optional<QImage> picture = grabber.grab(display);
+    ASSERT_TRUE(picture);
+    {
+        // Stripes, so a piece put a pixel off would show; in place, so the
+        // server still holds the picture.
+        QPainter p(&*picture);
+        for (int x = 0; x < display.width(); x += 7)
+            p.fillRect(QRect(x, 0, 3, display.height()), QColor::fromHsv(x % 360, 200, 220));
+    }
+    ASSERT_TRUE(grabber.sharedPixels(*picture));
+
+    controller.present({{screen, *picture}}, [this](SelectionOutcome o) { outcome = std::move(o); });
+    ASSERT_EQ(controller.windows().size(), 1);
+    KeyableOverlayWindow *window = controller.windows().first();
+    auto *view = qobject_cast<SelectionOverlayView *>(window->contentView());
+    ASSERT_TRUE(view);
+    // A window of a new controller: nothing of ours painted yet.
+    ASSERT_FALSE(window->hasWarmSurface());
+    const QRegion chrome = view->startChromeRegion();
+    ASSERT_FALSE(chrome.isEmpty());
+    serverCaughtUp();
+    const std::optional<QImage> byServer = grabber.grab(display);
+    ASSERT_TRUE(byServer);
+    ASSERT_FALSE(window->hasWarmSurface());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window->hasWarmSurface(); }, 10000));
+    QCoreApplication::processEvents();
+    serverCaughtUp();
+    const std::optional<QImage> byUs = grabber.grab(display);
+    ASSERT_TRUE(byUs);
+
+    // The chrome: exactly our pixels, and more than the veiled frame.
+    for (const QRect &r : chrome) {
+        EXPECT_EQ(byServer->copy(r), byUs->copy(r)) << "chrome piece at " << r.x() << "," << r.y();
+        const QImage piece = byServer->copy(r);
+        bool text = false;
+        for (int y = 0; y < piece.height() && !text; ++y)
+            for (int x = 0; x < piece.width() && !text; ++x)
+                text = piece.pixel(x, y) != byServer->pixel(r.x() + x, r.top() - 6) &&
+                       piece.pixel(x, y) != byServer->pixel(r.x() + x, r.bottom() + 6);
+        EXPECT_TRUE(text) << "no hint text drawn at " << r.x() << "," << r.y();
+    }
+    // Elsewhere the veiled frame, within the veil's rounding.
+    for (const QPoint at : {display.center(), QPoint(display.width() - 9, display.height() / 3),
+                            QPoint(display.width() / 5, display.height() - 3)}) {
+        const QRgb a = byServer->pixel(at), b = byUs->pixel(at);
+        EXPECT_LE(qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)), 6)
+            << at.x() << "," << at.y();
+    }
 }
