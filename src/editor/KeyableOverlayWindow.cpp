@@ -1,5 +1,6 @@
 #include "editor/KeyableOverlayWindow.h"
 
+#include "platform/MemoryRelease.h"
 #include "platform/X11Windows.h"
 
 #include <QBackingStore>
@@ -72,6 +73,20 @@ bool KeyableOverlayWindow::hasWarmSurface() const
 {
     const QBackingStore *store = testAttribute(Qt::WA_WState_Created) ? backingStore() : nullptr;
     return store && store->size() == size();
+}
+
+void KeyableOverlayWindow::prepareSurface()
+{
+    QBackingStore *store = testAttribute(Qt::WA_WState_Created) ? backingStore() : nullptr;
+    if (!store || !isVisible() || store->size() == size())
+        return;
+    store->resize(size());
+    const QPaintDevice *device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return;
+    // Read only: the store's pixels are the window system's, never detached.
+    const auto *image = static_cast<const QImage *>(device);
+    MemoryRelease::prefault(const_cast<uchar *>(image->constBits()), size_t(image->sizeInBytes()));
 }
 
 void KeyableOverlayWindow::releaseSurface()

@@ -31,6 +31,10 @@ public:
     // Whether the backing store is there at the window's size, pages and all,
     // from an earlier session: then our own first paint is quick.
     bool hasWarmSurface() const;
+    // For a shown window whose backing store is not warm: makes it at the
+    // window's size now and every page of it present in one go, faster than
+    // the first paint faulting them in one by one.
+    void prepareSurface();
     bool isKeyWindow() const { return m_keyboardGrabbed; }
 
 protected:

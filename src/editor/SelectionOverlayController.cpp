@@ -270,6 +270,12 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
                 X11FrozenFrame::drawPatches(handle, startChromePatches(*views[i]));
         }
     }
+    // While the server puts that up, the fresh stores' pages are made present
+    // for our own first paint.
+    for (int i = 0; i < m_windows.size(); ++i) {
+        if (!warm[i])
+            m_windows[i]->prepareSurface();
+    }
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
 }
 

@@ -19,7 +19,10 @@ void releaseFreedMemory();
 // Makes every page of a fresh buffer present in one go, ahead of its first
 // use: a display-sized buffer touched page by page for the first time pays a
 // fault for each of its thousands of pages (tens of milliseconds at 4K).
-// Does nothing where the kernel cannot (before Linux 5.14).
+// Does nothing where the kernel cannot (before Linux 5.14). Large buffers
+// are split over a few threads: much of the kernel's work for each page
+// (taking it, clearing it) then runs side by side, about a third faster for
+// a 4K display's 33 MB.
 void prefault(void *address, size_t bytes);
 
 } // namespace MemoryRelease

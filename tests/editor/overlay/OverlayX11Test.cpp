@@ -10,6 +10,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QBackingStore>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,6 +19,12 @@
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -224,6 +231,17 @@ void serverCaughtUp()
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
+// Notes that a widget got a paint event.
+class PaintSpy : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        painted = painted || event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST_F(OverlayX11Test, AFreshWindowShowsTheStartAsOurOwnFirstPaintDoesBeforeThatPaint)
@@ -251,16 +269,17 @@ TEST_F(OverlayX11Test, AFreshWindowShowsTheStartAsOurOwnFirstPaintDoesBeforeThat
     KeyableOverlayWindow *window = controller.windows().first();
     auto *view = qobject_cast<SelectionOverlayView *>(window->contentView());
     ASSERT_TRUE(view);
-    // A window of a new controller: nothing of ours painted yet.
-    ASSERT_FALSE(window->hasWarmSurface());
+    // Our own paint runs from the event loop, which has not turned yet.
+    PaintSpy spy;
+    view->installEventFilter(&spy);
     const QRegion chrome = view->startChromeRegion();
     ASSERT_FALSE(chrome.isEmpty());
     serverCaughtUp();
     const std::optional<QImage> byServer = grabber.grab(display);
     ASSERT_TRUE(byServer);
-    ASSERT_FALSE(window->hasWarmSurface());
+    ASSERT_FALSE(spy.painted);
 
-    ASSERT_TRUE(testsupport::waitUntil([&] { return window->hasWarmSurface(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return spy.painted; }, 10000));
     QCoreApplication::processEvents();
     serverCaughtUp();
     const std::optional<QImage> byUs = grabber.grab(display);
@@ -284,4 +303,42 @@ TEST_F(OverlayX11Test, AFreshWindowShowsTheStartAsOurOwnFirstPaintDoesBeforeThat
         EXPECT_LE(qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)), 6)
             << at.x() << "," << at.y();
     }
+}
+
+namespace {
+
+// How many pages of the window's backing store are in memory, out of how many.
+std::pair<size_t, size_t> residentStorePages(KeyableOverlayWindow &window)
+{
+    const auto *image = static_cast<const QImage *>(window.backingStore()->paintDevice());
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const auto start = uintptr_t(image->constBits()) & ~(page - 1);
+    const size_t pages = (uintptr_t(image->constBits()) + size_t(image->sizeInBytes()) - start + page - 1) / page;
+    std::vector<unsigned char> in(pages);
+    if (mincore(reinterpret_cast<void *>(start), pages * page, in.data()) != 0)
+        return {0, pages};
+    return {size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })), pages};
+}
+
+} // namespace
+
+TEST_F(OverlayX11Test, ASurfaceIsPreparedWholeAndLetGoOfWhenIdle)
+{
+    KeyableOverlayWindow window(QRect(0, 0, 640, 480));
+    window.orderFront();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.windowHandle()->isExposed(); }));
+    window.releaseSurface();   // shown: kept
+    window.orderOut();
+    window.releaseSurface();
+    EXPECT_FALSE(window.hasWarmSurface());
+
+    window.orderFront();
+    window.prepareSurface();
+    ASSERT_TRUE(window.hasWarmSurface());
+    const auto [resident, pages] = residentStorePages(window);
+    EXPECT_EQ(resident, pages);
+    window.orderOut();
+    window.releaseSurface();
+    EXPECT_FALSE(window.hasWarmSurface());
+    EXPECT_EQ(window.backingStore()->size(), QSize(1, 1));
 }
