@@ -164,17 +164,24 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     // Thread-safe (xcb is).
     std::optional<Segment> createSegment(size_t bytes)
     {
-        if (shmFd) {
-            if (std::optional<Segment> s = createMemfdSegment(bytes))
-                return s;
-        }
-        return createSystemVSegment(bytes);
+        std::optional<Segment> s = shmFd ? attachMemoryFile(bytes) : std::nullopt;
+        if (!s)
+            s = attachSystemV(bytes);
+        if (!s)
+            return s;
+        // A fresh segment has no pages yet: made present in one go here,
+        // rather than one fault at a time while the server writes the grab
+        // and we read it.
+        MemoryRelease::prefault(s->addr, s->size);
+        if (s->memfd)
+            primeServerMapping(*s);
+        return s;
     }
 
     // A memory file handed to the server. Preferred: the kernel maps the
     // pages of a memory file into the server sixteen at a time when it reads
     // them, where a System V segment costs the server one fault per page.
-    std::optional<Segment> createMemfdSegment(size_t bytes)
+    std::optional<Segment> attachMemoryFile(size_t bytes)
     {
         const int fd = memfd_create("quorvel-grab", MFD_CLOEXEC);
         if (fd < 0)
@@ -186,14 +193,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             close(fd);
             return std::nullopt;
         }
-        // A fresh file has no pages yet: made present in one go here rather
-        // than one fault at a time while we read the grab.
-        MemoryRelease::prefault(addr, bytes);
-        Segment s;
-        s.seg = xcb_generate_id(c);
-        s.addr = static_cast<uchar *>(addr);
-        s.size = bytes;
-        s.memfd = true;
+        const Segment s{xcb_generate_id(c), static_cast<uchar *>(addr), bytes, true};
         // xcb closes the descriptor once it is sent; the server keeps its own.
         xcb_generic_error_t *err = xcb_request_check(c, xcb_shm_attach_fd_checked(c, s.seg, fd, 0));
         if (err) {
@@ -201,7 +201,29 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             munmap(addr, bytes);
             return std::nullopt;
         }
-        primeServerMapping(s);
+        return s;
+    }
+
+    std::optional<Segment> attachSystemV(size_t bytes)
+    {
+        const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (shmid < 0)
+            return std::nullopt;
+        void *addr = shmat(shmid, nullptr, 0);
+        if (addr == reinterpret_cast<void *>(-1)) {
+            shmctl(shmid, IPC_RMID, nullptr);
+            return std::nullopt;
+        }
+        const Segment s{xcb_generate_id(c), static_cast<uchar *>(addr), bytes, false};
+        xcb_generic_error_t *err = xcb_request_check(c, xcb_shm_attach_checked(c, s.seg, shmid, 0));
+        // Marked for removal now: the kernel frees it once both sides detach,
+        // so a crash cannot leak it.
+        shmctl(shmid, IPC_RMID, nullptr);
+        if (err) {
+            free(err);
+            shmdt(addr);
+            return std::nullopt;
+        }
         return s;
     }
 
@@ -225,36 +247,6 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
                           screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg, 0);
         xcb_free_gc(c, gc);
         xcb_free_pixmap(c, pixmap);
-    }
-
-    std::optional<Segment> createSystemVSegment(size_t bytes)
-    {
-        const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        if (shmid < 0)
-            return std::nullopt;
-        void *addr = shmat(shmid, nullptr, 0);
-        if (addr == reinterpret_cast<void *>(-1)) {
-            shmctl(shmid, IPC_RMID, nullptr);
-            return std::nullopt;
-        }
-        // A fresh segment has no pages yet: the server would fault them in
-        // one by one while it writes the grab, and we again while we read it.
-        // Made present in one go here, both sides only map pages that exist.
-        MemoryRelease::prefault(addr, bytes);
-        Segment s;
-        s.seg = xcb_generate_id(c);
-        s.addr = static_cast<uchar *>(addr);
-        s.size = bytes;
-        xcb_generic_error_t *err = xcb_request_check(c, xcb_shm_attach_checked(c, s.seg, shmid, 0));
-        // Marked for removal now: the kernel frees it once both sides detach,
-        // so a crash cannot leak it.
-        shmctl(shmid, IPC_RMID, nullptr);
-        if (err) {
-            free(err);
-            shmdt(addr);
-            return std::nullopt;
-        }
-        return s;
     }
 
     void giveBack(const Segment &s)
