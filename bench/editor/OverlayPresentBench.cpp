@@ -215,8 +215,13 @@ int main(int argc, char **argv)
     settle(200);
     const Memory prewarmedMemory = memoryNow();
     keepSmaps("prewarmed");
+    // The first hot key mostly comes long after start: by then the app has
+    // gone idle once and let go of the pages the warm-up touched.
+    settle(1300);
+    const Memory prewarmedIdleMemory = memoryNow();
+    keepSmaps("prewarmed-idle");
     const Session first = runSession(controller, screen, probe, 0, false);
-    std::printf("overlay %dx%d: first capture after start: capture %.1f ms, present to frame on screen %.1f ms, "
+    std::printf("overlay %dx%d: first capture after start (the app idle): capture %.1f ms, present to frame on screen %.1f ms, "
                 "hot key to frame on screen %.1f ms, hot key to whole overlay painted %.1f ms\n",
                 geometry.width(), geometry.height(), first.captureMs, first.presentMs,
                 first.captureMs + first.presentMs, first.captureMs + first.paintedMs);
@@ -236,9 +241,11 @@ int main(int argc, char **argv)
                 *std::max_element(paintedMs.begin(), paintedMs.end()));
     settle(1800);
     keepSmaps("idle-cancelled");
-    std::printf("overlay %dx%d: PSS at start %s, prewarmed %s, idle after %d cancelled sessions %s\n",
+    std::printf("overlay %dx%d: PSS at start %s, prewarmed %s, prewarmed and idle %s, idle after %d cancelled "
+                "sessions %s\n",
                 geometry.width(), geometry.height(), text(startMemory).constData(),
-                text(prewarmedMemory).constData(), runs + 1, text(memoryNow()).constData());
+                text(prewarmedMemory).constData(), text(prewarmedIdleMemory).constData(), runs + 1,
+                text(memoryNow()).constData());
     // A capture after the idle release: the windows' surfaces and the
     // capture buffers are made again.
     const Session afterIdle = runSession(controller, screen, probe, 1, false);

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 void MemoryRelease::configureAllocator()
 {
@@ -40,4 +43,73 @@ void MemoryRelease::releaseFreedMemory()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+namespace {
+
+struct FileMapping
+{
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    bool candidate = false;   // read-only, of a plain file
+    long rssKb = 0;
+    long anonymousKb = 0;
+    bool locked = false;
+};
+
+bool plainFile(const char *path)
+{
+    // Device, shared-memory and memfd mappings are not pages of a file on
+    // disk that the page cache can give back as they were.
+    return path[0] == '/' && std::strncmp(path, "/dev/", 5) != 0 && std::strncmp(path, "/memfd:", 7) != 0
+        && std::strncmp(path, "/SYSV", 5) != 0;
+}
+
+} // namespace
+
+long MemoryRelease::releaseIdlePages()
+{
+    FILE *smaps = std::fopen("/proc/self/smaps", "re");
+    if (!smaps)
+        return 0;
+    std::vector<FileMapping> mappings;
+    char line[4096];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &start, &end, perms, &pathAt) >= 3 && pathAt > 0) {
+            FileMapping m;
+            m.start = start;
+            m.end = end;
+            line[std::strcspn(line, "\n")] = '\0';
+            // Never a writable mapping: what it holds may be the only copy.
+            m.candidate = perms[1] != 'w' && plainFile(line + pathAt);
+            mappings.push_back(m);
+            continue;
+        }
+        if (mappings.empty())
+            continue;
+        FileMapping &m = mappings.back();
+        long kb = 0;
+        if (std::sscanf(line, "Rss: %ld kB", &kb) == 1)
+            m.rssKb = kb;
+        else if (std::sscanf(line, "Anonymous: %ld kB", &kb) == 1)
+            m.anonymousKb = kb;
+        else if (std::strncmp(line, "VmFlags:", 8) == 0)
+            m.locked = std::strstr(line, " lo") != nullptr;
+    }
+    std::fclose(smaps);
+
+    long released = 0;
+    for (const FileMapping &m : mappings) {
+        // A private mapping with anonymous pages was written once (the
+        // loader's relocations, made read-only afterwards): dropping those
+        // pages would bring back the file's unrelocated bytes.
+        if (!m.candidate || m.anonymousKb != 0 || m.locked || m.rssKb == 0)
+            continue;
+        if (madvise(reinterpret_cast<void *>(m.start), m.end - m.start, MADV_DONTNEED) == 0)
+            released += m.rssKb;
+    }
+    return released;
 }
