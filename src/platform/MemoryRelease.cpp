@@ -6,9 +6,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 void MemoryRelease::configureAllocator()
@@ -31,7 +33,23 @@ void MemoryRelease::prefault(void *address, size_t bytes)
     // same page belong to the same buffer's page anyway.
     const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
     const auto start = uintptr_t(address) & ~(page - 1);
-    madvise(reinterpret_cast<void *>(start), bytes + (uintptr_t(address) - start), MADV_POPULATE_WRITE);
+    const size_t length = bytes + (uintptr_t(address) - start);
+    // The kernel clears and maps the pages one by one, about a millisecond a
+    // megabyte on a slow machine; it does so in parallel for separate parts
+    // of the range, so a display-sized buffer is split among a few threads
+    // (the calling one included).
+    constexpr size_t sliceMinimum = 4u << 20;
+    const size_t threads = std::clamp<size_t>(length / sliceMinimum, 1, 4);
+    const size_t slice = (length / threads + page - 1) & ~(page - 1);
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads && i * slice < length; ++i) {
+        const uintptr_t from = start + i * slice;
+        const size_t count = std::min(slice, length - i * slice);
+        helpers.emplace_back([from, count] { madvise(reinterpret_cast<void *>(from), count, MADV_POPULATE_WRITE); });
+    }
+    madvise(reinterpret_cast<void *>(start), std::min(slice, length), MADV_POPULATE_WRITE);
+    for (std::thread &t : helpers)
+        t.join();
 #else
     (void)address;
     (void)bytes;

@@ -19,7 +19,8 @@ void releaseFreedMemory();
 // Makes every page of a fresh buffer present in one go, ahead of its first
 // use: a display-sized buffer touched page by page for the first time pays a
 // fault for each of its thousands of pages (tens of milliseconds at 4K).
-// Does nothing where the kernel cannot (before Linux 5.14).
+// Large buffers are done by a few threads at once. Does nothing where the
+// kernel cannot (before Linux 5.14).
 void prefault(void *address, size_t bytes);
 // For an app gone idle: takes out of this process the pages of mapped files
 // (the libraries' code and read-only data, fonts) that it only ever read. A
