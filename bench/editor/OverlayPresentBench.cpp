@@ -301,9 +301,14 @@ int main(int argc, char **argv)
     settle(200);
     const Memory prewarmedMemory = memoryNow();
     keepSmaps("prewarmed");
+    // The first hot key mostly comes long after start: by then the app has
+    // gone idle once and let go of the pages the warm-up touched.
+    settle(1300);
+    const Memory prewarmedIdleMemory = memoryNow();
+    keepSmaps("prewarmed-idle");
     const Session first = runSession(controller, screen, probe, 0, false);
-    std::printf("overlay %dx%d: first capture after start: %s\n", geometry.width(), geometry.height(),
-                text(first).constData());
+    std::printf("overlay %dx%d: first capture after start (the app idle): %s\n", geometry.width(),
+                geometry.height(), text(first).constData());
 
     QList<Session> later;
     for (int i = 1; i <= runs; ++i)
@@ -329,9 +334,11 @@ int main(int argc, char **argv)
                 geometry.height(), text(typical).constData(), runs, worstOf(&Session::overlayMs));
     settle(1800);
     keepSmaps("idle-cancelled");
-    std::printf("overlay %dx%d: PSS at start %s, prewarmed %s, idle after %d cancelled sessions %s\n",
+    std::printf("overlay %dx%d: PSS at start %s, prewarmed %s, prewarmed and idle %s, idle after %d cancelled "
+                "sessions %s\n",
                 geometry.width(), geometry.height(), text(startMemory).constData(),
-                text(prewarmedMemory).constData(), runs + 1, text(memoryNow()).constData());
+                text(prewarmedMemory).constData(), text(prewarmedIdleMemory).constData(), runs + 1,
+                text(memoryNow()).constData());
     // A capture after the idle release: the windows' surfaces and the
     // capture buffers are made again.
     const Session afterIdle = runSession(controller, screen, probe, 1, false);

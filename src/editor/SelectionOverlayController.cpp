@@ -46,6 +46,8 @@ void SelectionOverlayController::releaseIdleResources()
             w->releaseSurface();
     platform::X11ScreenGrabber::shared().releasePooledSegments();
     MemoryRelease::releaseFreedMemory();
+    const long fileKb = MemoryRelease::releaseIdlePages();
+    qCInfo(lcCapture, "Idle: released the overlay's surfaces and %ld kB of file pages", fileKb);
 }
 
 void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
@@ -78,6 +80,10 @@ void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
     (void)view->grab(QRect(0, 0, 1, 1));
     delete view;
     MemoryRelease::releaseFreedMemory();
+    // What the warm-up touched in the libraries and fonts stays in the page
+    // cache, which is what makes the first capture fast; the app's own
+    // mappings of it go once it has been idle a while, as after a session.
+    m_idleRelease.start();
 }
 
 SelectionOverlayController::~SelectionOverlayController()

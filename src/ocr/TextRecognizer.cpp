@@ -216,6 +216,8 @@ public:
         loaded = false;
         // The five languages' models are tens of megabytes of small blocks.
         MemoryRelease::releaseFreedMemory();
+        // And the engine's code, megabytes of it, is no longer needed mapped.
+        MemoryRelease::releaseIdlePages();
     }
 
     std::atomic<int> idleUnloadMs{60000};

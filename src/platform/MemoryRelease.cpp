@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -32,18 +34,20 @@ void MemoryRelease::prefault(void *address, size_t bytes)
     const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
     const auto start = uintptr_t(address) & ~(page - 1);
     const size_t length = bytes + (uintptr_t(address) - start);
-    const auto populate = [start](size_t from, size_t to) {
-        if (from < to)
-            madvise(reinterpret_cast<void *>(start + from), to - from, MADV_POPULATE_WRITE);
-    };
-    // Past three threads the kernel's own locks take the gain back.
-    constexpr size_t parallelFrom = 8 << 20;
-    const size_t parts = length >= parallelFrom ? 3 : 1;
-    const size_t part = (length / parts + page - 1) & ~(page - 1);
+    // The kernel clears and maps the pages one by one, about a millisecond a
+    // megabyte on a slow machine; it does so in parallel for separate parts
+    // of the range, so a display-sized buffer is split among a few threads
+    // (the calling one included).
+    constexpr size_t sliceMinimum = 4u << 20;
+    const size_t threads = std::clamp<size_t>(length / sliceMinimum, 1, 4);
+    const size_t slice = (length / threads + page - 1) & ~(page - 1);
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < parts; ++i)
-        helpers.emplace_back(populate, std::min(length, i * part), std::min(length, (i + 1) * part));
-    populate(0, std::min(length, part));
+    for (size_t i = 1; i < threads && i * slice < length; ++i) {
+        const uintptr_t from = start + i * slice;
+        const size_t count = std::min(slice, length - i * slice);
+        helpers.emplace_back([from, count] { madvise(reinterpret_cast<void *>(from), count, MADV_POPULATE_WRITE); });
+    }
+    madvise(reinterpret_cast<void *>(start), std::min(slice, length), MADV_POPULATE_WRITE);
     for (std::thread &t : helpers)
         t.join();
 #else
@@ -57,4 +61,73 @@ void MemoryRelease::releaseFreedMemory()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+namespace {
+
+struct FileMapping
+{
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    bool candidate = false;   // read-only, of a plain file
+    long rssKb = 0;
+    long anonymousKb = 0;
+    bool locked = false;
+};
+
+bool plainFile(const char *path)
+{
+    // Device, shared-memory and memfd mappings are not pages of a file on
+    // disk that the page cache can give back as they were.
+    return path[0] == '/' && std::strncmp(path, "/dev/", 5) != 0 && std::strncmp(path, "/memfd:", 7) != 0
+        && std::strncmp(path, "/SYSV", 5) != 0;
+}
+
+} // namespace
+
+long MemoryRelease::releaseIdlePages()
+{
+    FILE *smaps = std::fopen("/proc/self/smaps", "re");
+    if (!smaps)
+        return 0;
+    std::vector<FileMapping> mappings;
+    char line[4096];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0, end = 0;
+        char perms[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &start, &end, perms, &pathAt) >= 3 && pathAt > 0) {
+            FileMapping m;
+            m.start = start;
+            m.end = end;
+            line[std::strcspn(line, "\n")] = '\0';
+            // Never a writable mapping: what it holds may be the only copy.
+            m.candidate = perms[1] != 'w' && plainFile(line + pathAt);
+            mappings.push_back(m);
+            continue;
+        }
+        if (mappings.empty())
+            continue;
+        FileMapping &m = mappings.back();
+        long kb = 0;
+        if (std::sscanf(line, "Rss: %ld kB", &kb) == 1)
+            m.rssKb = kb;
+        else if (std::sscanf(line, "Anonymous: %ld kB", &kb) == 1)
+            m.anonymousKb = kb;
+        else if (std::strncmp(line, "VmFlags:", 8) == 0)
+            m.locked = std::strstr(line, " lo") != nullptr;
+    }
+    std::fclose(smaps);
+
+    long released = 0;
+    for (const FileMapping &m : mappings) {
+        // A private mapping with anonymous pages was written once (the
+        // loader's relocations, made read-only afterwards): dropping those
+        // pages would bring back the file's unrelocated bytes.
+        if (!m.candidate || m.anonymousKb != 0 || m.locked || m.rssKb == 0)
+            continue;
+        if (madvise(reinterpret_cast<void *>(m.start), m.end - m.start, MADV_DONTNEED) == 0)
+            released += m.rssKb;
+    }
+    return released;
 }

@@ -19,10 +19,17 @@ void releaseFreedMemory();
 // Makes every page of a fresh buffer present in one go, ahead of its first
 // use: a display-sized buffer touched page by page for the first time pays a
 // fault for each of its thousands of pages (tens of milliseconds at 4K).
-// Does nothing where the kernel cannot (before Linux 5.14). Large buffers
-// are split over a few threads: much of the kernel's work for each page
-// (taking it, clearing it) then runs side by side, about a third faster for
-// a 4K display's 33 MB.
+// Large buffers are done by a few threads at once. Does nothing where the
+// kernel cannot (before Linux 5.14).
 void prefault(void *address, size_t bytes);
+// For an app gone idle: takes out of this process the pages of mapped files
+// (the libraries' code and read-only data, fonts) that it only ever read. A
+// capture touches tens of megabytes of them, and they would otherwise stay
+// counted as the tray app's own for as long as it runs. Their contents stay
+// in the kernel's page cache, so the next use maps them back with cheap
+// minor faults, just as after the kernel itself reclaimed them. Pages a
+// mapping holds as private copies (relocated data, anything ever written)
+// are never touched: those are the only copy. Returns the kilobytes taken out.
+long releaseIdlePages();
 
 } // namespace MemoryRelease

@@ -1,0 +1,117 @@
+// What an idle app gives back of its mapped files, and what it must keep.
+#include "platform/MemoryRelease.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryFile>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The resident kilobytes of the mapping that holds `address`.
+long residentKb(const void *address)
+{
+    const auto at = reinterpret_cast<unsigned long>(address);
+    FILE *smaps = std::fopen("/proc/self/smaps", "re");
+    if (!smaps)
+        return -1;
+    char line[4096];
+    bool inside = false;
+    long kb = -1;
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2)
+            inside = start <= at && at < end;
+        else if (inside && std::sscanf(line, "Rss: %ld kB", &kb) == 1)
+            break;
+    }
+    std::fclose(smaps);
+    return kb;
+}
+
+char patternAt(size_t i)
+{
+    return char('a' + i % 23);
+}
+
+} // namespace
+
+TEST(MemoryRelease, IdleReleaseDropsReadFilePagesAndKeepsWrittenOnes)
+{
+    const size_t size = 64 * 1024;
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = patternAt(i);
+    ASSERT_EQ(file.write(bytes.data(), qint64(size)), qint64(size));
+    ASSERT_TRUE(file.flush());
+
+    // Code and read-only data: only ever read.
+    auto *read = static_cast<const char *>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+    ASSERT_NE(read, MAP_FAILED);
+    long sum = 0;
+    for (size_t i = 0; i < size; i += 4096)
+        sum += read[i];
+    EXPECT_GT(sum, 0);
+    ASSERT_EQ(residentKb(read), long(size / 1024));
+
+    // Like relocated data: written once, then made read-only. Its written
+    // pages exist nowhere else.
+    auto *relocated = static_cast<char *>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.handle(), 0));
+    ASSERT_NE(relocated, MAP_FAILED);
+    for (size_t i = 0; i < size; i += 4096)
+        relocated[i] = 'Z';
+    ASSERT_EQ(mprotect(relocated, size, PROT_READ), 0);
+    // Writable and never written: may still be written, so it stays too.
+    auto *writable = static_cast<char *>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.handle(), 0));
+    ASSERT_NE(writable, MAP_FAILED);
+    for (size_t i = 0; i < size; i += 4096)
+        sum += writable[i];
+
+    EXPECT_GE(MemoryRelease::releaseIdlePages(), long(size / 1024));
+
+    EXPECT_EQ(residentKb(read), 0);
+    EXPECT_EQ(residentKb(relocated), long(size / 1024));
+    EXPECT_EQ(residentKb(writable), long(size / 1024));
+    // The dropped pages come back from the file as they were.
+    EXPECT_EQ(std::memcmp(read, bytes.data(), size), 0);
+    for (size_t i = 0; i < size; ++i) {
+        if (relocated[i] != (i % 4096 == 0 ? 'Z' : patternAt(i))) {
+            ADD_FAILURE() << "relocated byte " << i << " changed";
+            break;
+        }
+    }
+
+    munmap(const_cast<char *>(read), size);
+    munmap(relocated, size);
+    munmap(writable, size);
+}
+
+TEST(MemoryRelease, PrefaultMakesEveryPageOfTheBufferPresent)
+{
+    // Sizes around the point where the work is split among threads, and an
+    // unaligned start, as a picture inside a larger block has.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (const size_t bytes : {page, size_t(5u << 20) + 17, size_t(16u << 20), size_t(33u << 20) + 4099}) {
+        // Shared memory, as the buffers the X server reads are; a mapping
+        // of its own, so no neighbour's pages are counted with it.
+        const size_t mapped = bytes + 2 * page;
+        const int fd = memfd_create("prefault-test", MFD_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(mapped)), 0);
+        auto *block = static_cast<char *>(mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        close(fd);
+        ASSERT_NE(block, MAP_FAILED);
+        MemoryRelease::prefault(block + 123, bytes);
+        const long expected = long((123 + bytes + page - 1) / page * page / 1024);
+        EXPECT_EQ(residentKb(block), expected) << bytes << " bytes";
+        munmap(block, mapped);
+    }
+}
