@@ -221,8 +221,9 @@ TEST_F(History, CaptureDatesOutsideTheYears1To9999AreBadRecords)
         o.insert(QStringLiteral("capturedAt"), r.seconds);
         const auto decoded = HistoryEntry::fromJson(o);
         EXPECT_EQ(decoded.hasValue(), r.ok) << r.seconds;
-        if (decoded.hasValue())
+        if (decoded.hasValue()) {
             EXPECT_DOUBLE_EQ(decoded->toJson().value(QStringLiteral("capturedAt")).toDouble(), r.seconds);
+        }
     }
 }
 

@@ -193,8 +193,9 @@ TEST_F(SettingsManagerTest, HotkeyAndSelectionKeyInEffect)
     // applications use for themselves.
     for (HotkeyAction action : allHotkeyActions()) {
         const Hotkey key = SettingsManager::defaultHotkey(action);
-        if (!key.isCleared())
+        if (!key.isCleared()) {
             EXPECT_TRUE(key.carbonModifiers & Hotkey::cmdKey) << rawValue(action).toStdString();
+        }
     }
     EXPECT_TRUE(m.hotkey(HotkeyAction::scrollingCapture).isCleared());
     EXPECT_TRUE(m.hotkey(HotkeyAction::history).isCleared());

@@ -287,8 +287,9 @@ TEST(TemplateRenderer, NumbersFromTheFileAreClamped)
         row.change(t);
         const auto out = renderTemplateImage(filled(10, 10, Qt::red), t, row.scale);
         EXPECT_EQ(out.has_value(), row.size.has_value()) << row.what;
-        if (out && row.size)
+        if (out && row.size) {
             EXPECT_EQ(out->size(), *row.size) << row.what;
+        }
     }
     EXPECT_FALSE(renderTemplateImage(QImage(), plain(), 1));
 }

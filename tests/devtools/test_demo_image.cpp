@@ -33,8 +33,9 @@ TEST(DemoImage, BlocksAndCornersPerSizeAndAppearance)
         const QRect goldVisible = gold.intersected(img.rect());
         EXPECT_TRUE(near(img.pixel(goldVisible.bottomLeft() + QPoint(5, -5)), QColor(224, 185, 90), 0));
         const QRect g = green.intersected(img.rect());
-        if (g.isValid())
+        if (g.isValid()) {
             EXPECT_TRUE(near(img.pixel(g.center()), QColor(111, 191, 139), 0));
+        }
         if (r.w >= 800) {
             EXPECT_TRUE(near(img.pixel(0, r.h - 1), r.bottomLeft, 1));
             EXPECT_TRUE(near(img.pixel(r.w - 1, 0), r.topRight, 1));

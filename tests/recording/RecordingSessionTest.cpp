@@ -229,8 +229,9 @@ TEST(RecordingSession, StartIsRefusedInEveryPhaseButIdle)
         // The held step goes on with what it started with.
         f.countdownGate.release();
         f.transcodeGate.release();
-        if (held == Phase::countingDown || held == Phase::starting)
+        if (held == Phase::countingDown || held == Phase::starting) {
             ASSERT_TRUE(f.reach(Phase::recording));
+        }
         EXPECT_EQ(f.script.configurations.at(0).fps, format == RecordingFormat::gif ? 15 : 30);
         f.session->stop();
         ASSERT_TRUE(f.reach(Phase::idle));
@@ -429,8 +430,9 @@ TEST(RecordingSession, CancelThrowsTheRecordingAway)
         EXPECT_TRUE(f.clipboard.isEmpty());
         EXPECT_EQ(f.chromeAlive, 0);
         EXPECT_TRUE(f.transcodeFps.empty());
-        if (gif)
+        if (gif) {
             EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("cache/rec-1"))));
+        }
         // A second cancel or stop finds nothing to do.
         f.session->cancel();
         f.session->stop();

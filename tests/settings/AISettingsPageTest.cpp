@@ -74,7 +74,7 @@ struct AIPageTest : ::testing::Test {
         ASSERT_TRUE(server.start());
         server.setHandler([](const LocalHttpServer::Request &r) {
             if (r.path.startsWith("/jsonapi"))
-                return LocalHttpServer::Reply{404, {}};
+                return LocalHttpServer::json({}, 404);
             return LocalHttpServer::json(R"({"errorCode":"0","translation":["你好"]})");
         });
     }
@@ -217,7 +217,7 @@ TEST_F(AIPageTest, YoudaoTestOutcomes)
     };
     for (const Case &c : cases) {
         server.setHandler([&](const LocalHttpServer::Request &r) {
-            return r.path.startsWith("/jsonapi") ? LocalHttpServer::Reply{404, {}} : LocalHttpServer::json(c.reply);
+            return r.path.startsWith("/jsonapi") ? LocalHttpServer::json({}, 404) : LocalHttpServer::json(c.reply);
         });
         youdao->testRow()->button()->click();
         EXPECT_EQ(youdao->testRow()->button()->text(), "测试中…");
@@ -236,7 +236,7 @@ TEST_F(AIPageTest, YoudaoDoublePressSendsOneRequestWithTheFieldsText)
     youdao->secretField()->setText(QStringLiteral(" typed-secret "));
     server.setHandler([](const LocalHttpServer::Request &r) {
         LocalHttpServer::Reply reply = r.path.startsWith("/jsonapi")
-                                           ? LocalHttpServer::Reply{404, {}}
+                                           ? LocalHttpServer::json({}, 404)
                                            : LocalHttpServer::json(R"({"errorCode":"0","translation":["你好"]})");
         reply.delayMs = 300;
         return reply;
@@ -248,8 +248,9 @@ TEST_F(AIPageTest, YoudaoDoublePressSendsOneRequestWithTheFieldsText)
     // The signed API: both credentials came from the fields, trimmed.
     EXPECT_EQ(requestsTo("/api"), 1);
     for (const auto &r : server.requests())
-        if (r.path.startsWith("/api"))
+        if (r.path.startsWith("/api")) {
             EXPECT_TRUE(r.body.contains("appKey=app-key")) << r.body.constData();
+        }
     EXPECT_EQ(youdao->testRow()->result()->message(), "连接成功（你好）");
 }
 

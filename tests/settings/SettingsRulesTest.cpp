@@ -94,8 +94,9 @@ TEST(ShortcutRecorderRules, CombinationKeys)
     for (const Case &c : cases) {
         const R r = ShortcutRules::combinationForKey(c.levels, c.modifiers);
         EXPECT_EQ(r.kind, c.kind) << c.name;
-        if (c.kind == R::bind || c.kind == R::clear)
+        if (c.kind == R::bind || c.kind == R::clear) {
             EXPECT_EQ(r.hotkey, c.hotkey) << c.name;
+        }
     }
 }
 
@@ -119,8 +120,9 @@ TEST(ShortcutRecorderRules, SelectionLetters)
     for (const Case &c : cases) {
         const R r = ShortcutRules::letterForKey(c.levels);
         EXPECT_EQ(r.kind, c.kind) << c.name;
-        if (c.kind == R::bind)
+        if (c.kind == R::bind) {
             EXPECT_EQ(r.letter, c.letter) << c.name;
+        }
     }
 }
 

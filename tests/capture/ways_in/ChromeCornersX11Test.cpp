@@ -75,8 +75,9 @@ TEST(ChromeCornersX11, CountdownIsSquareWithoutACompositor)
         const QColor c = shot.pixelColor(corner);
         EXPECT_NE(c, QColor(Qt::black)) << corner.x() << "," << corner.y();
         EXPECT_NE(c, backdrop) << corner.x() << "," << corner.y();
-        if (corner != QPoint(2, 2))
+        if (corner != QPoint(2, 2)) {
             EXPECT_EQ(c, edge) << corner.x() << "," << corner.y();
+        }
     }
     countdown.cancel();
     testsupport::waitUntil([&] { return result.has_value(); }, 5000);
