@@ -21,6 +21,7 @@
 #include "ocr/TextRecognizer.h"
 #include "platform/MemoryRelease.h"
 #include "platform/X11ScreenGrabber.h"
+#include "support/PaintSpy.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -190,17 +191,6 @@ struct Session {
     double paintedMs = 0;   // until our own first paint is on screen
 };
 
-// Notes that a widget got a paint event.
-class PaintSpy : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        painted = painted || event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 QByteArray text(const Session &s)
 {
     return QByteArray("capture ") + QByteArray::number(s.captureMs, 'f', 1) + " ms; hot key to frame on screen "
@@ -238,7 +228,7 @@ Session runSession(SelectionOverlayController &controller, QScreen *screen, QPoi
     {
         ScreenWatch watch(clock, probe, hintBand, live);
         controller.present({{screen, image}}, [&](SelectionOutcome o) { outcome = std::move(o); });
-        PaintSpy spy;
+        testsupport::PaintSpy spy;
         if (!controller.windows().isEmpty() && controller.windows().first()->contentView())
             controller.windows().first()->contentView()->installEventFilter(&spy);
         QElapsedTimer deadline;

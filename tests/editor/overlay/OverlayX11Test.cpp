@@ -4,10 +4,11 @@
 #include "editor/SelectionModel.h"
 #include "editor/SelectionOverlayController.h"
 #include "editor/SelectionOverlayView.h"
-#include "platform/X11Connection.h"
 #include "platform/X11ScreenGrabber.h"
+#include "platform/X11WindowHints.h"
 #include "platform/X11Windows.h"
 
+#include "support/PaintSpy.h"
 #include "support/TestSupport.h"
 
 #include <QBackingStore>
@@ -221,29 +222,6 @@ TEST_F(OverlayX11Test, WithoutTheKeyboardTheSessionEndsInsteadOfTrappingTheUser)
     EXPECT_TRUE(toasts.first().contains(QStringLiteral("键盘")));
 }
 
-namespace {
-
-// Waits until the X server has done everything Qt's connection asked of it
-// so far, without letting Qt handle a single event (so no paint of ours).
-void serverCaughtUp()
-{
-    xcb_connection_t *c = platform::qtXcbConnection();
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-}
-
-// Notes that a widget got a paint event.
-class PaintSpy : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        painted = painted || event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-} // namespace
-
 TEST_F(OverlayX11Test, AFreshWindowShowsTheStartAsOurOwnFirstPaintDoesBeforeThatPaint)
 {
     auto &grabber = platform::X11ScreenGrabber::shared();
@@ -270,18 +248,18 @@ TEST_F(OverlayX11Test, AFreshWindowShowsTheStartAsOurOwnFirstPaintDoesBeforeThat
     auto *view = qobject_cast<SelectionOverlayView *>(window->contentView());
     ASSERT_TRUE(view);
     // Our own paint runs from the event loop, which has not turned yet.
-    PaintSpy spy;
+    testsupport::PaintSpy spy;
     view->installEventFilter(&spy);
     const QRegion chrome = view->startChromeRegion();
     ASSERT_FALSE(chrome.isEmpty());
-    serverCaughtUp();
+    X11WindowHints::syncWithServer();
     const std::optional<QImage> byServer = grabber.grab(display);
     ASSERT_TRUE(byServer);
     ASSERT_FALSE(spy.painted);
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return spy.painted; }, 10000));
     QCoreApplication::processEvents();
-    serverCaughtUp();
+    X11WindowHints::syncWithServer();
     const std::optional<QImage> byUs = grabber.grab(display);
     ASSERT_TRUE(byUs);
 
