@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 using namespace recordingtest;
@@ -118,6 +119,11 @@ void recordWithInput(bool compositor)
     ASSERT_TRUE(view);
     const QPoint stop = view->stopButton()->mapToGlobal(view->stopButton()->rect().center());
     EXPECT_FALSE(region.contains(view->mapToGlobal(view->capsuleRect().topLeft())));
+    // The panel never becomes active, and its tips show all the same.
+    xdotool({"mousemove", QString::number(stop.x()), QString::number(stop.y())});
+    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("停止并保存"); },
+                          5000))
+        << "no tooltip over the stop button";
     xdotool({"mousemove", QString::number(stop.x()), QString::number(stop.y()), "click", "1"});
     ASSERT_TRUE(waitUntil([&] { return session.phase() == RecordingSessionManager::Phase::idle; }, 30000));
 
