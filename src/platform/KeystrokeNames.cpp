@@ -5,7 +5,10 @@
 #include <QStringList>
 
 #include <xcb/xcb.h>
+// xkb.h names a field "explicit", a C++ keyword.
+#define explicit explicit_
 #include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <xkbcommon/xkbcommon-x11.h>
