@@ -535,8 +535,9 @@ TEST(RecordingSession, GifRecordingKeptAcrossFileSystems)
         EXPECT_EQ(f.history, QStringList{kept});
         EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("cache/rec-1")))) << "temporary MP4 left";
         EXPECT_EQ(QDir(f.saveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{kept});
-        if (!quit)
+        if (!quit) {
             EXPECT_EQ(f.toasts.last(), QStringLiteral("转码失败：视频读取失败，录像已另存为 ") + kept + " |xmark.circle");
+        }
     }
 }
 
