@@ -8,6 +8,7 @@
 #include "platform/X11Desktop.h"
 #include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingHudView.h"
+#include "recording/RecordingOverlayModels.h"
 #include "recording/RecordingSessionManager.h"
 #include "support/TestSupport.h"
 
@@ -114,6 +115,13 @@ void recordWithInput(bool compositor)
     QTest::qWait(100);
     xdotool({"type", "--delay", "80", "abc"});
     QTest::qWait(300);
+    // A held key keeps repeating in the caption, past the 1.4 s that empties an idle one.
+    ASSERT_TRUE(chrome->keystrokeModel());
+    xdotool({"keydown", "x"});
+    QTest::qWait(2500);
+    const QString held = chrome->keystrokeModel()->text();
+    xdotool({"keyup", "x"});
+    EXPECT_TRUE(held.contains(QStringLiteral("X  X"))) << "held key shown as " << qPrintable(held);
 
     auto *view = chrome->hud()->findChild<RecordingHudView *>();
     ASSERT_TRUE(view);
