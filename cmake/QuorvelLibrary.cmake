@@ -29,11 +29,15 @@ function(quorvel_library name)
 endfunction()
 
 # A GoogleTest executable registered with CTest.
-#   quorvel_test(<name> SOURCES <files...> LIBS <targets...> [X11])
+#   quorvel_test(<name> SOURCES <files...> LIBS <targets...> [X11] [CHECKED_HEAP])
 # Tests run under the offscreen platform unless X11 is given; X11 tests need
 # the DISPLAY (and session bus) that scripts/test-env.sh provides.
+# CHECKED_HEAP runs the test (and the programs it starts) on glibc's checking
+# allocator, which aborts on writes past a heap block that AddressSanitizer
+# misses inside FFmpeg's and Qt's hand-written vector code. A sanitizer build
+# has an allocator of its own and leaves it out.
 function(quorvel_test name)
-  cmake_parse_arguments(ARG "X11" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "X11;CHECKED_HEAP" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quorvel_testmain)
   quorvel_use_pch(${name})
@@ -51,5 +55,8 @@ function(quorvel_test name)
   else()
     set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT ${ARG_TIMEOUT}
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(ARG_CHECKED_HEAP AND NOT QUORVEL_SANITIZE)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "LD_PRELOAD=libc_malloc_debug.so.0" "MALLOC_CHECK_=3")
   endif()
 endfunction()

@@ -15,6 +15,7 @@
 #include "devtools/PinCaptureScenarios.h"
 #include "devtools/PinOverlayScenarios.h"
 #include "devtools/RecordSelfTest.h"
+#include "devtools/RecordSeriesSelfTest.h"
 #include "devtools/ScaleToastSelfTests.h"
 #include "devtools/SnapshotRenderer.h"
 
@@ -122,6 +123,8 @@ const QList<Row> &rows()
          [](const HarnessContext &, const QString &value) { aiWordSelfTest(value); }},
         {QStringLiteral("QUORVEL_RECORD_TEST"), Condition::value, Start::task,
          [](const HarnessContext &, const QString &value) { recordSelfTest(value); }},
+        {QStringLiteral("QUORVEL_RECORD_SERIES"), Condition::value, Start::task,
+         [](const HarnessContext &c, const QString &value) { recordSeriesSelfTest(c, std::max(1, value.toInt())); }},
         {QStringLiteral("QUORVEL_E2E_AREA"), Condition::present, Start::task, task(areaCaptureSelfTest)},
         {QStringLiteral("QUORVEL_SCALE_TEST"), Condition::present, Start::task, task(scaleSelfTest)},
         {QStringLiteral("QUORVEL_TOAST_TEST"), Condition::present, Start::task, task(toastSelfTest)},

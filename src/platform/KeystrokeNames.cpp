@@ -5,6 +5,12 @@
 #include <QStringList>
 
 #include <xcb/xcb.h>
+// xkb.h names a field "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+
+#include <cstdlib>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -63,6 +69,22 @@ bool isModifierKeysym(xkb_keysym_t sym)
     return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) || sym == XKB_KEY_ISO_Level3_Shift
            || sym == XKB_KEY_ISO_Level5_Shift || sym == XKB_KEY_Mode_switch || sym == XKB_KEY_Num_Lock;
 }
+// The keyboard's repeat delay and interval from XKB's controls; none when
+// repeating is switched off ("xset r off").
+KeystrokeNamer::RepeatRate readRepeatRate(xcb_connection_t *c, int32_t device)
+{
+    KeystrokeNamer::RepeatRate rate;
+    xcb_xkb_get_controls_reply_t *reply =
+        xcb_xkb_get_controls_reply(c, xcb_xkb_get_controls(c, xcb_xkb_device_spec_t(device)), nullptr);
+    if (!reply)
+        return rate;
+    if (!(reply->enabledControls & XCB_XKB_BOOL_CTRL_REPEAT_KEYS))
+        rate = {0, 0};
+    else if (reply->repeatDelay > 0 && reply->repeatInterval > 0)
+        rate = {reply->repeatDelay, reply->repeatInterval};
+    free(reply);
+    return rate;
+}
 } // namespace
 
 std::unique_ptr<KeystrokeNamer> KeystrokeNamer::fromNames(const char *layout)
@@ -102,6 +124,7 @@ std::unique_ptr<KeystrokeNamer> KeystrokeNamer::fromX11()
             impl->state = xkb_state_new(impl->keymap);
             namer.reset(new KeystrokeNamer);
             namer->d = std::move(impl);
+            namer->m_rate = readRepeatRate(c, device);
         }
     }
     xcb_disconnect(c);
@@ -135,4 +158,9 @@ std::optional<QString> KeystrokeNamer::press(quint32 keycode)
 void KeystrokeNamer::release(quint32 keycode)
 {
     xkb_state_update_key(d->state, keycode, XKB_KEY_UP);
+}
+
+bool KeystrokeNamer::repeats(quint32 keycode) const
+{
+    return m_rate.intervalMs > 0 && xkb_keymap_key_repeats(d->keymap, keycode) == 1;
 }

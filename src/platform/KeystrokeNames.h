@@ -35,8 +35,22 @@ public:
     std::optional<QString> press(quint32 keycode);
     void release(quint32 keycode);
 
+    // Whether the keyboard repeats this key while it is held (letters do,
+    // modifiers do not). The desktop's raw key events carry no repeats, so
+    // the overlay makes them itself at the keyboard's rate.
+    bool repeats(quint32 keycode) const;
+    // The keyboard's repeat: first after delayMs, then every intervalMs;
+    // 0 when the keyboard repeats nothing. The X server's default (660 ms,
+    // 25 per second) for a map made from names.
+    struct RepeatRate {
+        int delayMs = 660;
+        int intervalMs = 40;
+    };
+    RepeatRate repeatRate() const { return m_rate; }
+
 private:
     KeystrokeNamer() = default;
+    RepeatRate m_rate;
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -1,6 +1,7 @@
 #include "recording/GifTranscoder.h"
 
 #include "core/Log.h"
+#include "recording/FfmpegFrames.h"
 #include "recording/GifEncoder.h"
 #include "recording/GifPalette.h"
 #include "recording/RecordingFiles.h"
@@ -56,11 +57,8 @@ public:
             m_inH = in->height;
             m_inFormat = in->format;
         }
-        ffmpeg::FramePtr out = ffmpeg::makeFrame();
-        out->format = AV_PIX_FMT_BGRA;
-        out->width = m_output.width();
-        out->height = m_output.height();
-        if (av_frame_get_buffer(out.get(), 0) < 0 || sws_scale_frame(m_sws, out.get(), in) < 0)
+        ffmpeg::FramePtr out = ffmpeg::allocVideoFrame(AV_PIX_FMT_BGRA, m_output);
+        if (!out || sws_scale_frame(m_sws, out.get(), in) < 0)
             return {};
         return out;
     }
@@ -72,12 +70,14 @@ private:
     int m_inW = 0, m_inH = 0, m_inFormat = -1;
 };
 
-// Runs the taken frames of the video through `use` (which owns the frame).
-// Decoding and scaling run on a thread of their own, a few frames ahead, so
-// they overlap with the palette's counting and the quantiser.
+// Runs the taken frames of the video through `use` (which owns the frame;
+// its pts is the frame's time in the video, in microseconds). Decoding and
+// scaling run on a thread of their own, a few frames ahead, so they overlap
+// with the palette's counting and the quantiser. `end`, when given, receives
+// the time at which the video ends.
 template <typename Use>
 std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int fps, const std::atomic<bool> *cancel,
-                                          Use &&use, int *taken)
+                                          Use &&use, int *taken, double *end = nullptr)
 {
     VideoDecoder::OpenError openError;
     QString detail;
@@ -100,11 +100,13 @@ std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int 
         GifFrameSampler sampler(fps);
         Scaler scaler(size);
         while (AVFrame *frame = decoder->next()) {
-            if (!sampler.take(decoder->seconds(frame)))
+            const double seconds = decoder->seconds(frame);
+            if (!sampler.take(seconds))
                 continue;
             ffmpeg::FramePtr scaled = scaler.scale(frame);
             if (!scaled)
                 continue;
+            scaled->pts = std::llround(seconds * 1e6);
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return ready.size() < ahead || abandoned; });
             if (abandoned)
@@ -134,7 +136,7 @@ std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int 
             error = GifError::make(5);
             break;
         }
-        frame->pts = (*taken)++;
+        ++*taken;
         if ((error = use(std::move(frame))))
             break;
     }
@@ -150,6 +152,8 @@ std::optional<GifError> forEachTakenFrame(const QString &input, QSize size, int 
         qCWarning(lcCapture, "GIF input %s: %s", qUtf8Printable(input), qUtf8Printable(decoder->errorText()));
         return GifError::make(3);
     }
+    if (end)
+        *end = decoder->duration();
     return std::nullopt;
 }
 
@@ -168,11 +172,12 @@ bool writeAll(int fd, const uint8_t *data, size_t size)
     return true;
 }
 
-// Frame i is shown from round(i × 100 / fps) cs: 12 fps gives 8 and 9 cs, and
-// the delays of n frames add up to the clip's n / fps seconds.
-int centiseconds(qint64 index, int fps)
+// A time in the video in whole centiseconds, the GIF's clock. Each delay is
+// the difference of two rounded times, so the delays add up to the video's
+// length without drifting.
+qint64 centiseconds(qint64 us)
 {
-    return int((index * 100 * 2 + fps) / (2 * fps));
+    return (us + 5000) / 10000;
 }
 
 // Pass 1: one palette for the whole clip from the taken frames.
@@ -199,11 +204,14 @@ Expected<std::vector<QRgb>, GifError> makePalette(const QString &input, QSize si
 
 // Pass 2: the frames again, quantised on all threads in bands; each frame's
 // block is then encoded on the pool against the frame before, and the blocks
-// are written in order as they are done.
+// are written in order as they are done. The screen writes no video frames
+// while nothing changes, so a GIF frame lasts until the next taken frame's
+// time (the last one until the video's end), not 1/fps: the GIF plays as long
+// as the recording. A frame's block therefore waits for the next frame.
 class GifFrameWriter {
 public:
-    GifFrameWriter(int fd, QSize size, std::vector<QRgb> palette, int fps)
-        : m_fd(fd), m_size(size), m_fps(fps), m_map(std::move(palette))
+    GifFrameWriter(int fd, QSize size, std::vector<QRgb> palette)
+        : m_fd(fd), m_size(size), m_map(std::move(palette))
     {
         m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
         const int bands = std::min(size.height(), 4 * m_pool.maxThreadCount());
@@ -221,6 +229,7 @@ public:
         return m_ok = writeAll(m_fd, head.data(), head.size());
     }
 
+    // `bgra`'s pts is its time in microseconds.
     bool add(const AVFrame *bgra)
     {
         auto indices = std::make_shared<std::vector<uint8_t>>(size_t(m_size.width()) * size_t(m_size.height()));
@@ -228,13 +237,11 @@ public:
             m_map.quantise(bgra->data[0], bgra->linesize[0], m_size.width(), m_bandStarts[size_t(band)],
                            m_bandStarts[size_t(band) + 1], indices->data());
         });
-        const int delay = centiseconds(m_frames + 1, m_fps) - centiseconds(m_frames, m_fps);
-        ++m_frames;
-        m_pending.push_back(QtConcurrent::run(&m_pool, [indices, previous = m_previous, size = m_size,
-                                                        colours = m_map.size(), delay] {
-            return gif::frameBlock(indices->data(), previous ? previous->data() : nullptr, size, colours, delay);
-        }));
-        m_previous = std::move(indices);
+        const qint64 at = centiseconds(bgra->pts);
+        if (m_held)
+            encodeHeld(at);
+        m_held = std::move(indices);
+        m_heldAt = at;
         // Keep a few blocks in flight, no more: each holds its frame's indices.
         while (m_ok && !m_pending.empty()
                && (m_pending.front().isFinished() || int(m_pending.size()) > m_pool.maxThreadCount()))
@@ -242,8 +249,11 @@ public:
         return m_ok;
     }
 
-    bool finish()
+    // `endUs`: when the video ends.
+    bool finish(qint64 endUs)
     {
+        if (m_held)
+            encodeHeld(centiseconds(endUs));
         while (m_ok && !m_pending.empty())
             writeFront();
         return m_ok && writeAll(m_fd, &gif::trailer, 1);
@@ -252,6 +262,19 @@ public:
     int frames() const { return m_frames; }
 
 private:
+    // The held frame, shown until `until` (centiseconds); at least 1 cs, as
+    // players stretch a 0 to a tenth of a second.
+    void encodeHeld(qint64 until)
+    {
+        const int delay = int(std::clamp<qint64>(until - m_heldAt, 1, 65535));
+        ++m_frames;
+        m_pending.push_back(QtConcurrent::run(&m_pool, [indices = m_held, previous = m_previous, size = m_size,
+                                                        colours = m_map.size(), delay] {
+            return gif::frameBlock(indices->data(), previous ? previous->data() : nullptr, size, colours, delay);
+        }));
+        m_previous = std::move(m_held);
+    }
+
     void writeFront()
     {
         const std::vector<uint8_t> block = m_pending.front().result();
@@ -261,13 +284,14 @@ private:
 
     int m_fd;
     QSize m_size;
-    int m_fps;
     GifColorMap m_map;
     QThreadPool m_pool;
     std::vector<int> m_bands;      // 0 … n − 1
     std::vector<int> m_bandStarts; // first row of each band, then the height
     std::deque<QFuture<std::vector<uint8_t>>> m_pending;
-    std::shared_ptr<std::vector<uint8_t>> m_previous;
+    std::shared_ptr<std::vector<uint8_t>> m_previous; // the last frame encoded
+    std::shared_ptr<std::vector<uint8_t>> m_held;     // the frame waiting for its delay
+    qint64 m_heldAt = 0;                              // its time, centiseconds
     int m_frames = 0;
     bool m_ok = true;
 };
@@ -297,7 +321,9 @@ bool GifFrameSampler::take(double seconds)
 {
     if (seconds + 0.0005 < m_next)
         return false;
-    m_next += m_step;
+    // The next slot after this frame's: after a still stretch the frames that
+    // follow are not taken in a burst to catch up.
+    m_next = (std::floor((seconds + 0.0005) / m_step) + 1) * m_step;
     return true;
 }
 
@@ -343,7 +369,7 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
     if (!palette)
         return discard(palette.error().code);
 
-    GifFrameWriter output(part->fd, size, std::move(*palette), fps);
+    GifFrameWriter output(part->fd, size, std::move(*palette));
     if (!output.writeHead())
         return discard(4);
     int taken = 0;
@@ -352,9 +378,10 @@ Expected<QString, GifError> GifTranscoder::transcodeNow(const QString &input, co
             return GifError::make(4);
         return std::nullopt;
     };
-    if (std::optional<GifError> error = forEachTakenFrame(input, size, fps, cancel, write, &taken))
+    double end = 0;
+    if (std::optional<GifError> error = forEachTakenFrame(input, size, fps, cancel, write, &taken, &end))
         return discard(error->code);
-    if (!output.finish() || output.frames() != taken)
+    if (!output.finish(std::llround(end * 1e6)) || output.frames() != taken)
         return discard(4);
     ::close(part->fd);
     part->fd = -1;

@@ -1,6 +1,8 @@
 #pragma once
 // Turns a finished MP4 recording into an endlessly looping GIF: frames are
-// taken at 1/fps steps, scaled to at most maxWidth, and quantised with one
+// taken at most one per 1/fps slot, each shown until the next taken frame's
+// time in the video (the last until the video's end), so the GIF lasts as
+// long as the recording; scaled to at most maxWidth, and quantised with one
 // palette made from all taken frames (two passes over the video, so no frame
 // is kept in memory).
 #include "core/Expected.h"
@@ -22,7 +24,7 @@ struct GifError {
 
 // Picks the video frames that become GIF frames: a frame is taken once its
 // time has reached the next 1/fps slot (0.5 ms early still counts), at most
-// one GIF frame per video frame.
+// one GIF frame per video frame and per slot.
 class GifFrameSampler {
 public:
     explicit GifFrameSampler(int fps);

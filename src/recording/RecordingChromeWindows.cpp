@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 namespace L = RecordingChromeLayout;
@@ -53,6 +54,9 @@ public:
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
                        | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // Qt shows tooltips only over the active window, and this one never
+        // becomes active: its buttons' tips would never show.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
         setFocusPolicy(Qt::NoFocus);
         setWindowTitle(chromeTitle);
         setAccessibleName(QStringLiteral("录制控制"));
@@ -142,10 +146,29 @@ void ClickRippleView::paintEvent(QPaintEvent *)
 }
 
 KeystrokeView::KeystrokeView(KeystrokeModel *model, bool translucent, QWidget *parent)
-    : QWidget(parent), m_model(model), m_translucent(translucent)
+    : QWidget(parent), m_model(model), m_translucent(translucent), m_fade(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(model, &KeystrokeModel::changed, this, &KeystrokeView::sync);
+    m_fade->setDuration(fadeMs);
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { window()->setWindowOpacity(value.toDouble()); });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        // Faded out and still nothing to show.
+        if (capsuleRect().isEmpty())
+            window()->hide();
+    });
+}
+
+void KeystrokeView::fadeTo(double opacity)
+{
+    QWidget *w = window();
+    if (m_fade->state() == QAbstractAnimation::Running && m_fade->endValue().toDouble() == opacity)
+        return;
+    m_fade->stop();
+    m_fade->setStartValue(w->isVisible() ? w->windowOpacity() : 0.0);
+    m_fade->setEndValue(opacity);
+    m_fade->start();
 }
 
 static QFont keystrokeFont()
@@ -171,15 +194,26 @@ void KeystrokeView::sync()
     QWidget *w = window();
     const QRect capsule = capsuleRect();
     if (capsule.isEmpty()) {
-        w->hide();
+        // Where a compositor blends windows the capsule fades out (and in
+        // below); without one a window can only be there or not.
+        if (m_translucent && w->isVisible())
+            fadeTo(0);
+        else
+            w->hide();
         return;
     }
     if (!m_translucent) {
         QPainterPath path;
         path.addRoundedRect(QRectF(capsule), capsule.height() / 2.0, capsule.height() / 2.0);
         w->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        w->show();
+    } else {
+        if (!w->isVisible()) {
+            w->setWindowOpacity(0);
+            w->show();
+        }
+        fadeTo(1);
     }
-    w->show();
     update();
 }
 
@@ -299,12 +333,18 @@ void RecordingChromeWindows::listen()
         }
         KeystrokeModel *model = m_keyModel.get();
         KeystrokeNamer *namer = m_namer.get();
+        const KeystrokeNamer::RepeatRate rate = namer->repeatRate();
+        m_repeater = std::make_unique<KeystrokeRepeater>(rate.delayMs, rate.intervalMs,
+                                                         [model](const QString &text) { model->show(text); });
+        KeystrokeRepeater *repeater = m_repeater.get();
         m_keyListener = monitor.addListener(GlobalInputMonitor::keyPresses | GlobalInputMonitor::keyReleases,
-                                            [model, namer](const GlobalInputEvent &e) {
+                                            [namer, repeater](const GlobalInputEvent &e) {
                                                 if (e.kind == GlobalInputEvent::Kind::keyRelease) {
                                                     namer->release(e.detail);
-                                                } else if (const std::optional<QString> text = namer->press(e.detail)) {
-                                                    model->show(*text);
+                                                    repeater->release(e.detail);
+                                                } else {
+                                                    const std::optional<QString> text = namer->press(e.detail);
+                                                    repeater->press(e.detail, text, namer->repeats(e.detail));
                                                 }
                                             });
         if (!m_keyListener)
@@ -324,6 +364,7 @@ RecordingChromeWindows::~RecordingChromeWindows()
     m_ripples.reset();
     m_keys.reset();
     m_hud.reset();
+    m_repeater.reset();
     m_namer.reset();
 }
 

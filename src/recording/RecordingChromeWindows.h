@@ -8,6 +8,7 @@
 // All are override-redirect: exact place, no focus, never moved by the window
 // manager. Only the heads-up display takes clicks. The ripples and the
 // keystroke bar lie over the region and so are recorded by the root grab.
+#include "recording/KeystrokeRepeater.h"
 #include "recording/RecordingSessionManager.h"
 
 #include <QPointer>
@@ -44,7 +45,10 @@ class KeystrokeView : public QWidget
 {
     Q_OBJECT
 public:
+    // `translucent` (a compositor runs): the capsule fades in and out over
+    // fadeMs; otherwise it appears and goes at once.
     KeystrokeView(KeystrokeModel *model, bool translucent, QWidget *parent = nullptr);
+    static constexpr int fadeMs = 150;
     QRect capsuleRect() const;
 
 protected:
@@ -52,8 +56,10 @@ protected:
 
 private:
     void sync();
+    void fadeTo(double opacity);
     QPointer<KeystrokeModel> m_model;
     bool m_translucent;
+    class QVariantAnimation *m_fade;
 };
 
 class RecordingChromeWindows : public RecordingChrome
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<ClickRippleModel> m_rippleModel;
     std::unique_ptr<KeystrokeModel> m_keyModel;
     std::unique_ptr<KeystrokeNamer> m_namer;
+    std::unique_ptr<KeystrokeRepeater> m_repeater;
     std::unique_ptr<QWidget> m_border, m_hud, m_ripples, m_keys;
     int m_buttonListener = 0, m_keyListener = 0;
 };

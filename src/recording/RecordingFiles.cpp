@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,87 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
 }
 
 const QString tempFolderPrefix = QStringLiteral("rec-");
+
+// Writes the whole of `from` into `to`, through interruptions; errno on failure.
+int copyAll(int from, int to)
+{
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+    }
+}
+
+// Makes a new name in `folder` survive a power cut.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The move of `source` to another file system: a copy into a ".part" beside
+// the target, flushed to the disk, renamed to a free name; the source goes
+// only after all that has worked. On any failure the part goes and the source
+// stays as it was.
+std::optional<QString> copyToFreeName(const QString &source, const QString &folder, const QString &name,
+                                      QString *error)
+{
+    auto failed = [error](const QString &why) -> std::optional<QString> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    const QByteArray from = QFile::encodeName(source);
+    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return failed(QStringLiteral("%1: %2").arg(source, errnoText(errno)));
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return failed(QStringLiteral("%1: not a regular file").arg(source));
+    }
+    QString why;
+    std::optional<PartFile> part = createPartFile(folder, name, 0666, &why);
+    if (!part) {
+        ::close(in);
+        return failed(why);
+    }
+    int err = copyAll(in, part->fd);
+    ::close(in);
+    if (err == 0 && ::fsync(part->fd) != 0)
+        err = errno;
+    if (::close(part->fd) != 0 && err == 0)
+        err = errno;
+    part->fd = -1;
+    if (err != 0) {
+        ::unlink(QFile::encodeName(part->path).constData());
+        return failed(QStringLiteral("%1: %2").arg(part->path, errnoText(err)));
+    }
+    const std::optional<QString> target = commitPartFile(*part, &why);
+    if (!target) {
+        ::unlink(QFile::encodeName(part->path).constData());
+        return failed(why);
+    }
+    syncFolder(folder);
+    ::unlink(from.constData());
+    return target;
+}
 
 } // namespace
 
@@ -111,6 +193,8 @@ std::optional<QString> moveToFreeName(const QString &source, const QString &fold
         const int err = renameNoReplace(from, QFile::encodeName(target));
         if (err == 0)
             return target;
+        if (err == EXDEV)
+            return copyToFreeName(source, folder, name, error);
         if (err != EEXIST) {
             if (error)
                 *error = QStringLiteral("%1: %2").arg(target, errnoText(err));

@@ -35,7 +35,9 @@ std::optional<PartFile> createPartFile(const QString &folder, const QString &nam
 // that is taken; never replaces a file. The final path, or nothing (and a reason).
 std::optional<QString> commitPartFile(const PartFile &part, QString *error = nullptr);
 // Renames any file of ours (e.g. a temporary recording) into `folder` under
-// `name` or its first free numbered form, without replacing anything.
+// `name` or its first free numbered form, without replacing anything. Across
+// file systems the file is copied, flushed to the disk and renamed into place
+// before the source is removed; a failed copy leaves the source untouched.
 std::optional<QString> moveToFreeName(const QString &source, const QString &folder, const QString &name,
                                       QString *error = nullptr);
 

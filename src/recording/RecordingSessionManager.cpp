@@ -4,12 +4,14 @@
 #include "capture/ScreenshotManager.h"
 #include "core/Log.h"
 #include "core/ToastPresenter.h"
+#include "platform/X11WindowHints.h"
 #include "platform/XdgPaths.h"
 #include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingClipboard.h"
 #include "recording/RecordingFiles.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTimer>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,6 +58,13 @@ RecordingSessionManager::Services RecordingSessionManager::defaultServices()
     s.cancelCountdown = [current] {
         if (*current)
             (*current)->cancel();
+    };
+    s.settleScreen = []() -> QCoro::Task<void> {
+        // The overlay's windows were just unmapped: let the server handle
+        // that and the uncovered windows repaint (as the scrolling capture does).
+        X11WindowHints::syncWithServer();
+        auto settle = QCoro::sleepFor(std::chrono::milliseconds(150));
+        co_await settle;
     };
     s.makeChrome = [](const RecordingChromeRequest &request) { return makeRecordingChromeWindows(request); };
     s.now = [] {
@@ -165,6 +174,14 @@ QCoro::Task<void> RecordingSessionManager::start(QScreen *screen, QRect region, 
         }
     }
     setPhase(Phase::starting);
+    if (settings.countdownSeconds <= 0 && m_services.settleScreen) {
+        QCoro::Task<void> settling = m_services.settleScreen();
+        co_await settling;
+        if (m_quitting || (screen && !m_screen)) {
+            setPhase(Phase::idle);
+            co_return;
+        }
+    }
 
     const QString saveFolder = m_services.saveFolder();
     QDir().mkpath(saveFolder); // a failure shows as the recorder's own

@@ -55,6 +55,10 @@ public:
         // Counts down; false when the user (or a quit) cancelled it.
         std::function<QCoro::Task<bool>(int seconds, QScreen *screen, QString message)> countdown;
         std::function<void()> cancelCountdown;
+        // Without a countdown: waits until the screen under the selection
+        // overlay, which has just gone, has been drawn again, so the first
+        // frames show no overlay. Skipped when empty.
+        std::function<QCoro::Task<void>()> settleScreen;
         std::function<std::unique_ptr<RecordingChrome>(const RecordingChromeRequest &)> makeChrome;
         // Monotonic milliseconds.
         std::function<qint64()> now;

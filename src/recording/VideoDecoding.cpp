@@ -1,5 +1,7 @@
 #include "recording/VideoDecoding.h"
 
+#include "recording/FfmpegFrames.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -62,8 +64,12 @@ AVFrame *VideoDecoder::next()
 {
     while (!m_done) {
         int err = avcodec_receive_frame(m_codec.get(), m_frame.get());
-        if (err == 0)
+        if (err == 0) {
+            const AVStream *stream = m_input->streams[m_stream];
+            const qint64 length = m_frame->pkt_duration > 0 ? m_frame->pkt_duration : 0;
+            m_lastEnd = std::max(m_lastEnd, seconds(m_frame.get()) + double(length) * av_q2d(stream->time_base));
             return m_frame.get();
+        }
         if (err == AVERROR_EOF) {
             m_done = true;
             break;
@@ -114,6 +120,16 @@ double VideoDecoder::seconds(const AVFrame *frame) const
     return double(ts) * av_q2d(stream->time_base);
 }
 
+double VideoDecoder::duration() const
+{
+    const AVStream *stream = m_input->streams[m_stream];
+    if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
+        return std::max(m_lastEnd, double(stream->duration) * av_q2d(stream->time_base));
+    if (m_input->duration > 0 && m_input->duration != AV_NOPTS_VALUE)
+        return std::max(m_lastEnd, double(m_input->duration) / AV_TIME_BASE);
+    return m_lastEnd;
+}
+
 QImage decodeFirstVideoFrame(const QString &path)
 {
     VideoDecoder::OpenError error;
@@ -127,9 +143,5 @@ QImage decodeFirstVideoFrame(const QString &path)
                                       frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws)
         return {};
-    QImage image(frame->width, frame->height, QImage::Format_RGB32);
-    uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    return image;
+    return ffmpeg::scaleToImage(sws.get(), frame, QSize(frame->width, frame->height));
 }

@@ -29,6 +29,10 @@ public:
     QString errorText() const { return m_error; }
     // Presentation time of a frame in seconds from the start of the track.
     double seconds(const AVFrame *frame) const;
+    // When the track ends, in seconds from its start: the file's own figure,
+    // else the end of the last frame decoded so far (each frame lasting until
+    // the next, the last one as long as its packet says).
+    double duration() const;
 
 private:
     VideoDecoder() = default;
@@ -37,10 +41,12 @@ private:
     ffmpeg::PacketPtr m_packet;
     ffmpeg::FramePtr m_frame;
     int m_stream = -1;
+    double m_lastEnd = 0; // the end of the latest frame decoded
     bool m_draining = false;
     bool m_done = false;
     QString m_error;
 };
 
 // The first frame of a video file as an RGB32 image; null when none decodes.
+// Its pixels are the buffer that swscale wrote, shared with the image.
 QImage decodeFirstVideoFrame(const QString &path);

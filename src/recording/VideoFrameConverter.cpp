@@ -1,6 +1,7 @@
 #include "recording/VideoFrameConverter.h"
 
 #include "recording/BgraToYuv.h"
+#include "recording/FfmpegFrames.h"
 
 #include <QtConcurrent>
 
@@ -35,9 +36,11 @@ VideoFrameConverter::VideoFrameConverter(QSize source, QSize output, int threads
         m_sws = nullptr;
         return;
     }
-    m_frameBytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, output.width(), output.height(), 64);
-    if (m_frameBytes > 0)
-        m_pool = av_buffer_pool_init(size_t(m_frameBytes) + 64, nullptr);
+    // The pool's buffers have the padded layout that swscale may write into
+    // in full.
+    m_layout = ffmpeg::videoBufferLayout(AV_PIX_FMT_YUV420P, output);
+    if (m_layout)
+        m_pool = av_buffer_pool_init(m_layout->bytes, nullptr);
 }
 
 bool VideoFrameConverter::samePixels(const uchar *a, const uchar *b, size_t rowBytes, size_t stride, int height,
@@ -82,14 +85,12 @@ ffmpeg::FramePtr VideoFrameConverter::convert(const uchar *bgra, int stride)
     if (!isValid())
         return {};
     ffmpeg::FramePtr dst = ffmpeg::makeFrame();
-    dst->buf[0] = av_buffer_pool_get(m_pool);
-    if (!dst->buf[0])
+    AVBufferRef *buffer = av_buffer_pool_get(m_pool);
+    if (!dst || !buffer) {
+        av_buffer_unref(&buffer);
         return {};
-    dst->format = AV_PIX_FMT_YUV420P;
-    dst->width = m_output.width();
-    dst->height = m_output.height();
-    av_image_fill_arrays(dst->data, dst->linesize, dst->buf[0]->data, AV_PIX_FMT_YUV420P, dst->width, dst->height,
-                         64);
+    }
+    ffmpeg::attachVideoBuffer(dst.get(), buffer, *m_layout, AV_PIX_FMT_YUV420P, m_output);
 
     if (m_source == m_output) {
         // A crop: our own converter, in bands on the thread pool.

@@ -2,9 +2,11 @@
 // Grabbed BGRA pixels to the encoder's YUV 4:2:0 frames: a crop when the
 // output has the grab's size, else a bilinear scale, both on several threads.
 // Frames come from a pool, so a steady recording allocates nothing per frame.
-#include "recording/FfmpegSupport.h"
+#include "recording/FfmpegFrames.h"
 
 #include <QSize>
+
+#include <optional>
 
 class VideoFrameConverter {
 public:
@@ -32,6 +34,6 @@ private:
     QSize m_output;
     SwsContext *m_sws = nullptr;
     AVBufferPool *m_pool = nullptr;
-    int m_frameBytes = 0;
+    std::optional<ffmpeg::VideoBufferLayout> m_layout;
     int m_threads = 1;
 };

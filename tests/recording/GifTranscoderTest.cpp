@@ -3,6 +3,8 @@
 #include "RecordingTestSupport.h"
 #include "recording/SyntheticTestVideo.h"
 #include "recording/GifTranscoder.h"
+#include "recording/Mp4Writer.h"
+#include "recording/VideoFrameConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace recordingtest;
 
@@ -30,6 +35,32 @@ std::vector<double> frameTimes(double fps, double seconds)
     for (int i = 0; i < int(fps * seconds); ++i)
         times.push_back(i / fps);
     return times;
+}
+
+// A 160 × 120 MP4 whose frames (each a colour of its own) are shown from
+// `times` seconds on, ending at the last one, the way the recorder writes a
+// screen that sits still between changes and ends on a frame at the stop.
+void writeMp4At(const QString &path, const std::vector<double> &times)
+{
+    const QSize size(160, 120);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    Mp4WriterSettings settings;
+    settings.size = size;
+    settings.fps = 15;
+    QString error;
+    std::unique_ptr<Mp4Writer> writer = Mp4Writer::open(fd, settings, &error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    VideoFrameConverter converter(size, size, 1);
+    for (size_t i = 0; i < times.size(); ++i) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(int(i * 67 % 360), 200, 220));
+        ffmpeg::FramePtr frame = converter.convert(image.constBits(), int(image.bytesPerLine()));
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(writer->writeVideo(frame.get(), qint64(times[i] * 1e6)));
+    }
+    ASSERT_TRUE(writer->finish(qint64(times.back() * 1e6)));
+    ::close(fd);
 }
 
 QStringList partFiles(const QString &folder)
@@ -91,15 +122,17 @@ TEST_F(GifFiles, LoopsForeverWithDelaysThatAddUpToTheClip)
     EXPECT_EQ(facts.width, 320);
     EXPECT_EQ(facts.height, 240);
     EXPECT_EQ(facts.loopCount, 0);
-    // 2 s at 12 fps: 24 frames of 8 or 9 cs, 200 cs in all.
+    // 2 s of 15 fps taken at 12 fps: 24 frames, each shown until the next
+    // one's time in the video (a multiple of 1/15 s: 6.7 or 13.3 cs, rounded
+    // on the clock so they do not drift), 200 cs in all.
     ASSERT_EQ(facts.images, 24);
     ASSERT_EQ(facts.delays.size(), 24u);
     int total = 0;
     for (int delay : facts.delays) {
-        EXPECT_TRUE(delay == 8 || delay == 9) << delay;
+        EXPECT_TRUE(delay == 6 || delay == 7 || delay == 13 || delay == 14) << delay;
         total += delay;
     }
-    EXPECT_EQ(total, 200);
+    EXPECT_NEAR(total, 200, 7);
     EXPECT_TRUE(partFiles(dir.path()).isEmpty());
 
     // Qt's reader (the history's thumbnails) takes every frame.
@@ -181,4 +214,36 @@ TEST_F(GifFiles, FailuresSayWhyAndLeaveNothing)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.gif"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.gif"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("d.gif"))));
+}
+
+// A recording with still stretches writes no frames while the screen sits
+// still: each GIF frame lasts until the next taken frame's time, so the GIF
+// plays as long as the video does.
+TEST(GifTiming, FramesLastUntilTheNextChange)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString video = dir.filePath(QStringLiteral("still.mp4"));
+    // 3.067 falls into the slot that 3.0 took at 10 fps: not a frame of its own.
+    writeMp4At(video, {0.0, 0.1, 3.0, 3.067, 6.0, 8.0});
+    const double length =
+        run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", video})
+            .trimmed()
+            .toDouble();
+    ASSERT_GT(length, 7.9);
+
+    const Expected<QString, GifError> gif =
+        GifTranscoder::transcodeNow(video, dir.filePath(QStringLiteral("still.gif")), 10, 960);
+    ASSERT_TRUE(gif.hasValue()) << gif.error().userMessage().toStdString();
+    QFile file(*gif);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const GifFacts facts = readGif(file.readAll());
+    ASSERT_TRUE(facts.valid);
+    ASSERT_EQ(facts.delays.size(), 5u);
+    EXPECT_EQ(std::vector<int>(facts.delays.begin(), facts.delays.end() - 1), (std::vector<int>{10, 290, 300, 200}));
+    int total = 0;
+    for (int d : facts.delays)
+        total += d;
+    // As long as the video, within one frame of 15 fps.
+    EXPECT_NEAR(total / 100.0, length, 1.0 / 15 + 0.01) << "video " << length << " s";
 }

@@ -13,6 +13,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,4 +184,51 @@ TEST(RecordingFiles, FailedGifKeepsTheRecording)
     EXPECT_EQ(failedGifMessage(QStringLiteral("转码失败：GIF 写入失败"), *kept),
               QStringLiteral("转码失败：GIF 写入失败，录像已另存为 Quorvel 2026-03-07 09.05.31 2.mp4"));
     qunsetenv("XDG_CACHE_HOME");
+}
+
+// The save folder on another file system than the cache (/dev/shm is a RAM
+// disk): rename(2) fails with EXDEV, and the file is copied instead.
+TEST(RecordingFiles, MovesAcrossFileSystemsByADurableCopy)
+{
+    QTemporaryDir disk;
+    QTemporaryDir ram(QStringLiteral("/dev/shm/quorvel-test-XXXXXX"));
+    ASSERT_TRUE(disk.isValid() && ram.isValid());
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(QFile::encodeName(disk.path()).constData(), &a), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(ram.path()).constData(), &b), 0);
+    if (a.st_dev == b.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same file system here";
+
+    // Larger than one copy buffer, and not a whole number of them.
+    QByteArray bytes(3 * (1 << 20) + 12345, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QString source = disk.filePath(QStringLiteral("quorvel-rec-x.mp4"));
+    writeFile(source, bytes);
+    writeFile(ram.filePath(QStringLiteral("Quorvel x.mp4")), "earlier");
+
+    QString why;
+    std::optional<QString> moved = moveToFreeName(source, ram.path(), QStringLiteral("Quorvel x.mp4"), &why);
+    ASSERT_TRUE(moved) << why.toStdString();
+    EXPECT_EQ(*moved, ram.filePath(QStringLiteral("Quorvel x 2.mp4")));
+    EXPECT_EQ(contents(*moved), bytes);
+    EXPECT_EQ(contents(ram.filePath(QStringLiteral("Quorvel x.mp4"))), QByteArray("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(QDir(ram.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "a part is left";
+
+    // A copy that cannot be completed (here: a file size limit, as a full
+    // disk would stop it) leaves the source as it was and nothing beside it.
+    writeFile(source, bytes);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit small = oldLimit;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    moved = moveToFreeName(source, ram.path(), QStringLiteral("Quorvel y.mp4"), &why);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(contents(source), bytes);
+    EXPECT_EQ(QDir(ram.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "the failed copy is left";
 }

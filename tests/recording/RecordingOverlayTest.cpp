@@ -2,6 +2,8 @@
 // removal), keystroke names through a real xkbcommon keymap, and where the
 // chrome goes: heads-up placement, the border ring, ripple hits.
 #include "platform/KeystrokeNames.h"
+#include "recording/KeystrokeRepeater.h"
+#include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingChromeLayout.h"
 #include "recording/RecordingHudState.h"
 #include "recording/RecordingHudView.h"
@@ -15,7 +17,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -100,6 +104,97 @@ TEST(KeystrokeNames, PressesThroughAnXkbState)
     EXPECT_EQ(chord({shift}, tab), "Shift+⇥");
     EXPECT_EQ(chord({}, shift), "<none>");
     EXPECT_EQ(keystrokeText(XKB_KEY_ISO_Left_Tab, {}), "⇥");
+}
+
+// A held key is shown again at the keyboard's rate until released; a key the
+// keyboard does not repeat, or one let go before the delay, shows once; a
+// second key takes the repeat over.
+TEST(KeystrokeRepeater, HeldKeysRepeatAtTheKeyboardsRate)
+{
+    std::unique_ptr<KeystrokeNamer> namer = KeystrokeNamer::fromNames("us");
+    ASSERT_TRUE(namer);
+    enum : quint32 { a = 38, b = 56, shift = 50 };
+    EXPECT_TRUE(namer->repeats(a));
+    EXPECT_FALSE(namer->repeats(shift));
+
+    QStringList shown;
+    KeystrokeRepeater repeater(150, 30, [&](const QString &text) { shown << text; });
+    auto count = [&](const QString &text) { return shown.count(text); };
+
+    repeater.press(a, QStringLiteral("A"), namer->repeats(a));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("A")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(QStringLiteral("A")) >= 4; }, 5000)) << "no repeats";
+    repeater.press(b, QStringLiteral("B"), namer->repeats(b));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(QStringLiteral("B")) >= 3; }, 5000));
+    const int as = count(QStringLiteral("A"));
+    repeater.release(a); // the earlier key's release leaves B repeating
+    ASSERT_TRUE(testsupport::waitUntil([&] { return count(QStringLiteral("B")) >= 5; }, 5000));
+    EXPECT_EQ(count(QStringLiteral("A")), as) << "A went on after B was pressed";
+    repeater.release(b);
+    const qsizetype settled = shown.size();
+    QTest::qWait(300);
+    EXPECT_EQ(shown.size(), settled) << "repeats after the release";
+
+    shown.clear();
+    repeater.press(shift, std::nullopt, false);
+    repeater.press(a, QStringLiteral("Shift+A"), false);
+    repeater.press(b, QStringLiteral("B"), true);
+    repeater.release(b); // before the delay
+    QTest::qWait(300);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Shift+A"), QStringLiteral("B")}));
+}
+
+// Where a compositor runs the key capsule's window fades in and out over
+// 0.15 s; without one it is simply shown and hidden.
+TEST(KeystrokeView, CapsuleFadesWhereComposited)
+{
+    for (bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "composited" : "plain");
+        QWidget window;
+        window.resize(300, 40);
+        KeystrokeModel model;
+        auto *view = new KeystrokeView(&model, composited, &window);
+        view->setGeometry(window.rect());
+        QElapsedTimer clock;
+        std::vector<std::pair<qint64, double>> samples; // (ms, opacity) while visible
+        auto sampleUntil = [&](const std::function<bool()> &done) {
+            clock.restart();
+            samples.clear();
+            while (!done() && clock.elapsed() < 5000) {
+                if (window.isVisible())
+                    samples.emplace_back(clock.elapsed(), window.windowOpacity());
+                QTest::qWait(5);
+            }
+            return done();
+        };
+        auto between = [&] {
+            return std::count_if(samples.begin(), samples.end(),
+                                 [](const auto &s) { return s.second > 0.05 && s.second < 0.95; });
+        };
+
+        model.show(QStringLiteral("A"));
+        ASSERT_TRUE(window.isVisible());
+        sampleUntil([&] { return clock.elapsed() > 400; });
+        if (composited) {
+            EXPECT_LT(samples.front().second, 0.5) << "not faded in";
+            EXPECT_GT(between(), 0) << "no step between hidden and shown";
+        } else {
+            EXPECT_EQ(between(), 0);
+        }
+        EXPECT_EQ(window.windowOpacity(), 1.0);
+
+        // The capsule clears itself after 1.4 s without keys.
+        ASSERT_TRUE(sampleUntil([&] { return !window.isVisible(); }));
+        if (composited) {
+            EXPECT_GT(between(), 0) << "not faded out";
+            const auto firstStep = std::find_if(samples.begin(), samples.end(),
+                                                [](const auto &s) { return s.second < 0.95; });
+            ASSERT_NE(firstStep, samples.end());
+            EXPECT_GE(clock.elapsed() - firstStep->first, KeystrokeView::fadeMs - 30) << "faded out too fast";
+        } else {
+            EXPECT_EQ(between(), 0);
+        }
+    }
 }
 
 TEST(RecordingChromeLayout, HeadsUpPlacement)

@@ -14,7 +14,10 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 using testsupport::waitUntil;
 using Phase = RecordingSessionManager::Phase;
@@ -115,7 +118,12 @@ struct Fixture {
     QStringList toasts, history, clipboard, stateChanges;
     std::unique_ptr<RecordingSessionManager> session;
 
-    QString saveFolder() const { return dir.filePath(QStringLiteral("Pictures/Quorvel")); }
+    // Elsewhere than `dir` when a test puts it on another file system.
+    QString saveRoot;
+    QString saveFolder() const
+    {
+        return saveRoot.isEmpty() ? dir.filePath(QStringLiteral("Pictures/Quorvel")) : saveRoot;
+    }
 
     Fixture()
     {
@@ -489,6 +497,74 @@ TEST(RecordingSession, QuitInEachPhase)
         EXPECT_EQ(f.session->phase(), Phase::idle);
         ASSERT_TRUE(f.transcodeCancel && *f.transcodeCancel);
         EXPECT_EQ(f.history, QStringList{QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4")});
+    }
+}
+
+// The cache on the disk, the save folder on a RAM disk: a GIF recording whose
+// conversion fails, or is cut short by a quit, is kept in the save folder
+// (copied across, not renamed) and listed in the history.
+TEST(RecordingSession, GifRecordingKeptAcrossFileSystems)
+{
+    QTemporaryDir ram(QStringLiteral("/dev/shm/quorvel-test-XXXXXX"));
+    ASSERT_TRUE(ram.isValid());
+    const QString kept = QStringLiteral("Quorvel 2026-03-07 09.05.31.mp4");
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit mid-conversion" : "failed conversion");
+        Fixture f;
+        struct stat disk {}, shm {};
+        ASSERT_EQ(::stat(QFile::encodeName(f.dir.path()).constData(), &disk), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(ram.path()).constData(), &shm), 0);
+        if (disk.st_dev == shm.st_dev)
+            GTEST_SKIP() << "/dev/shm is on the same file system here";
+        f.saveRoot = ram.filePath(quit ? QStringLiteral("quit") : QStringLiteral("failed"));
+        f.transcodeFails = !quit;
+        f.holdTranscode = quit;
+        f.start(f.settings(RecordingFormat::gif));
+        ASSERT_TRUE(f.reach(Phase::recording));
+        f.session->stop();
+        if (quit) {
+            ASSERT_TRUE(f.reach(Phase::finishing));
+            QTimer::singleShot(50, [&] { f.transcodeGate.release(); });
+            f.session->finishForQuit(std::chrono::milliseconds(5000));
+        }
+        ASSERT_TRUE(f.reach(Phase::idle));
+        const QString path = QDir(f.saveFolder()).filePath(kept);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the recording is not in the save folder";
+        EXPECT_EQ(file.readAll(), QByteArray("video"));
+        EXPECT_EQ(f.history, QStringList{kept});
+        EXPECT_FALSE(QFileInfo::exists(f.dir.filePath(QStringLiteral("cache/rec-1")))) << "temporary MP4 left";
+        EXPECT_EQ(QDir(f.saveFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{kept});
+        if (!quit) {
+            EXPECT_EQ(f.toasts.last(), QStringLiteral("转码失败：视频读取失败，录像已另存为 ") + kept + " |xmark.circle");
+        }
+    }
+}
+
+// Without a countdown the recorder starts only once the screen under the
+// overlay has settled; after a countdown there is nothing to wait for.
+TEST(RecordingSession, NoCountdownWaitsForTheScreenToSettle)
+{
+    for (int countdown : {0, 2}) {
+        SCOPED_TRACE(countdown);
+        Fixture f;
+        Gate settled;
+        int settles = 0;
+        f.session->services().settleScreen = [&]() -> QCoro::Task<void> {
+            ++settles;
+            QCoro::Task<void> waiting = pass(&settled);
+            co_await waiting;
+        };
+        f.start(f.settings(RecordingFormat::mp4, countdown));
+        if (countdown == 0) {
+            ASSERT_TRUE(f.reach(Phase::starting));
+            QTest::qWait(50);
+            EXPECT_TRUE(f.script.configurations.empty()) << "recording began over the overlay";
+            settled.release();
+        }
+        ASSERT_TRUE(f.reach(Phase::recording));
+        EXPECT_EQ(settles, countdown == 0 ? 1 : 0);
+        EXPECT_EQ(f.script.configurations.size(), 1u);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/X11Desktop.h"
 #include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingHudView.h"
+#include "recording/RecordingOverlayModels.h"
 #include "recording/RecordingSessionManager.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 using namespace recordingtest;
@@ -113,11 +115,23 @@ void recordWithInput(bool compositor)
     QTest::qWait(100);
     xdotool({"type", "--delay", "80", "abc"});
     QTest::qWait(300);
+    // A held key keeps repeating in the caption, past the 1.4 s that empties an idle one.
+    ASSERT_TRUE(chrome->keystrokeModel());
+    xdotool({"keydown", "x"});
+    QTest::qWait(2500);
+    const QString held = chrome->keystrokeModel()->text();
+    xdotool({"keyup", "x"});
+    EXPECT_TRUE(held.contains(QStringLiteral("X  X"))) << "held key shown as " << qPrintable(held);
 
     auto *view = chrome->hud()->findChild<RecordingHudView *>();
     ASSERT_TRUE(view);
     const QPoint stop = view->stopButton()->mapToGlobal(view->stopButton()->rect().center());
     EXPECT_FALSE(region.contains(view->mapToGlobal(view->capsuleRect().topLeft())));
+    // The panel never becomes active, and its tips show all the same.
+    xdotool({"mousemove", QString::number(stop.x()), QString::number(stop.y())});
+    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("停止并保存"); },
+                          5000))
+        << "no tooltip over the stop button";
     xdotool({"mousemove", QString::number(stop.x()), QString::number(stop.y()), "click", "1"});
     ASSERT_TRUE(waitUntil([&] { return session.phase() == RecordingSessionManager::Phase::idle; }, 30000));
 

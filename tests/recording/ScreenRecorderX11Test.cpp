@@ -3,6 +3,7 @@
 // microphone (an 880 Hz sine source), paused, killed, and refused.
 #include "RecordingTestSupport.h"
 #include "platform/X11ScreenGrabber.h"
+#include "recording/GifTranscoder.h"
 #include "recording/ScreenRecorder.h"
 #include "support/TestSupport.h"
 
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <iostream>
@@ -203,6 +205,43 @@ TEST_F(ScreenRecorderX11, RecordsVideoAndBothAudioTracks)
     EXPECT_GT(power(*stopped, 0, 440), 20 * power(*stopped, 0, 880));
     EXPECT_GT(power(*stopped, 1, 880), 20 * power(*stopped, 1, 440));
     EXPECT_GT(power(*stopped, 1, 880), 1e-3);
+}
+
+// A GIF recording of a screen that changes twice in four seconds: the video
+// holds few frames, and the GIF made from it still plays as long as the
+// recording (within a frame), each picture until the next change.
+TEST_F(ScreenRecorderX11, GifOfAStillScreenLastsAsLongAsTheRecording)
+{
+    ScreenRecorder::Configuration config = configuration(dir.path());
+    config.fps = 15;
+    ScreenRecorder recorder(config);
+    ASSERT_TRUE(testsupport::awaitTask(recorder.start()).hasValue());
+    QTest::qWait(1500);
+    window.setColor(magenta);
+    ASSERT_TRUE(screenShows(magenta));
+    QTest::qWait(1500);
+    window.setColor(green);
+    ASSERT_TRUE(screenShows(green));
+    QTest::qWait(1000);
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::seconds(30)));
+    ASSERT_TRUE(stopped.hasValue());
+    const double duration =
+        probe(*stopped).value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    ASSERT_GT(duration, 3.5);
+
+    const Expected<QString, GifError> gif =
+        GifTranscoder::transcodeNow(*stopped, dir.filePath(QStringLiteral("still.gif")), 12, 960);
+    ASSERT_TRUE(gif.hasValue()) << gif.error().userMessage().toStdString();
+    QFile file(*gif);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const GifFacts facts = readGif(file.readAll());
+    ASSERT_TRUE(facts.valid);
+    int total = 0;
+    for (int d : facts.delays)
+        total += d;
+    EXPECT_NEAR(total / 100.0, duration, 1.0 / 15 + 0.01) << facts.delays.size() << " frames";
+    // Both colours stay up for most of their time, not 1/12 s each.
+    EXPECT_GE(*std::max_element(facts.delays.begin(), facts.delays.end()), 90);
 }
 
 TEST_F(ScreenRecorderX11, PausedTimeIsCutOut)
