@@ -86,7 +86,10 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(int fd, const Mp4WriterSettings &sett
         // Enabled, and each in a group of its own: players that honour track
         // flags play the system's sound and the voice together.
         track->stream->disposition = AV_DISPOSITION_DEFAULT;
+        // MP4 keeps a track's name in its handler box ("handler_name" to
+        // FFmpeg; players show it); the title tag is for muxers that write one.
         av_dict_set(&track->stream->metadata, "title", title.toUtf8().constData(), 0);
+        av_dict_set(&track->stream->metadata, "handler_name", title.toUtf8().constData(), 0);
         w->m_audio.push_back(std::move(track));
     }
 
@@ -108,6 +111,7 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(int fd, const Mp4WriterSettings &sett
     w->m_headerWritten = true;
     avio_flush(w->m_io);
     w->m_packet = ffmpeg::makePacket();
+    w->m_heldVideo = ffmpeg::makePacket();
     return w;
 }
 
@@ -139,6 +143,18 @@ bool Mp4Writer::drain(AVCodecContext *codec, AVStream *stream)
             return fail("avcodec_receive_packet", err);
         av_packet_rescale_ts(m_packet.get(), codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
+        if (stream == m_videoStream) {
+            // A frame lasts until the next one, which may come seconds later
+            // (a still screen writes none). The muxer must know that before
+            // a fragment ends: a fragment cut by the sound would otherwise
+            // guess, and every later frame of the file would move earlier.
+            const bool ok = writeHeldVideo(m_packet->dts);
+            av_packet_move_ref(m_heldVideo.get(), m_packet.get());
+            m_holdingVideo = true;
+            if (!ok)
+                return false;
+            continue;
+        }
         // Not interleaved on purpose: the muxer keeps each track's samples
         // until the fragment is cut, and interleaving would hold video back
         // while an audio source is still starting.
@@ -147,6 +163,17 @@ bool Mp4Writer::drain(AVCodecContext *codec, AVStream *stream)
         if (err < 0)
             return fail("av_write_frame", err);
     }
+}
+
+bool Mp4Writer::writeHeldVideo(int64_t nextDts)
+{
+    if (!m_holdingVideo)
+        return true;
+    m_holdingVideo = false;
+    m_heldVideo->duration = std::max<int64_t>(1, nextDts - m_heldVideo->dts);
+    const int err = av_write_frame(m_format, m_heldVideo.get());
+    av_packet_unref(m_heldVideo.get());
+    return err >= 0 || fail("av_write_frame", err);
 }
 
 bool Mp4Writer::writeVideo(AVFrame *frame, qint64 timeUs)
@@ -266,8 +293,8 @@ bool Mp4Writer::finish(qint64 endUs)
         const int err = avcodec_send_frame(m_video.get(), nullptr);
         if (err < 0 && err != AVERROR_EOF)
             fail("avcodec_send_frame", err);
-        else
-            drain(m_video.get(), m_videoStream);
+        else if (drain(m_video.get(), m_videoStream))
+            writeHeldVideo(av_rescale_q(endUs, microseconds, m_videoStream->time_base));
     }
     if (m_headerWritten) {
         const int err = av_write_trailer(m_format);

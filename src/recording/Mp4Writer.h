@@ -61,6 +61,7 @@ private:
     Mp4Writer() = default;
     bool fail(const char *step, int err);
     bool drain(AVCodecContext *codec, AVStream *stream);
+    bool writeHeldVideo(int64_t nextDts);
     bool encodeAudio(AudioTrack &track, bool flushPartial);
 
     AVFormatContext *m_format = nullptr;
@@ -70,6 +71,9 @@ private:
     AVStream *m_videoStream = nullptr;
     std::vector<std::unique_ptr<AudioTrack>> m_audio;
     ffmpeg::PacketPtr m_packet;
+    // The last video packet, written once the next one says how long it lasts.
+    ffmpeg::PacketPtr m_heldVideo;
+    bool m_holdingVideo = false;
     qint64 m_audioTolerance = 0; // samples
     bool m_headerWritten = false;
     qint64 m_videoFrames = 0;

@@ -43,7 +43,7 @@ void ScreenRecorder::Engine::recorderLoop()
     }
     auto flushAudio = [&] {
         for (RecordingAudioFeed &feed : feeds)
-            feed.flush(timeline);
+            feed.flush(timeline, monotonicUs());
     };
     std::optional<qint64> stopTime;
     qint64 drainUntil = 0;
@@ -93,7 +93,7 @@ void ScreenRecorder::Engine::recorderLoop()
             flushAudio();
         } else if (auto *sound = std::get_if<AudioItem>(&item)) {
             feeds[size_t(sound->track)].add(std::move(sound->samples), sound->position, sound->measured, sound->arrived,
-                                            timeline);
+                                            timeline, monotonicUs());
         } else if (std::holds_alternative<PauseItem>(item)) {
             timeline.pause();
             flushAudio();

@@ -20,7 +20,7 @@ RecordingAudioFeed::RecordingAudioFeed(int sampleRate, qint64 toleranceUs, Write
 }
 
 void RecordingAudioFeed::add(std::vector<float> samples, qint64 position, std::optional<qint64> measuredUs,
-                             qint64 arrivedUs, const RecordingTimeline &timeline)
+                             qint64 arrivedUs, const RecordingTimeline &timeline, qint64 nowUs)
 {
     m_clock.observe(position, measuredUs, arrivedUs);
     Piece piece{std::move(samples), position};
@@ -31,16 +31,16 @@ void RecordingAudioFeed::add(std::vector<float> samples, qint64 position, std::o
         m_waitingFrames -= m_waiting.front().frames();
         m_waiting.pop_front();
     }
-    flush(timeline);
+    flush(timeline, nowUs);
 }
 
-void RecordingAudioFeed::flush(const RecordingTimeline &timeline)
+void RecordingAudioFeed::flush(const RecordingTimeline &timeline, qint64 nowUs)
 {
     if (!m_clock.settled())
         return;
     while (!m_waiting.empty()) {
         const int before = m_waiting.front().frames();
-        const bool done = place(m_waiting.front(), timeline, false);
+        const bool done = place(m_waiting.front(), timeline, nowUs);
         m_waitingFrames -= before - m_waiting.front().frames();
         if (!done)
             return;
@@ -51,7 +51,7 @@ void RecordingAudioFeed::flush(const RecordingTimeline &timeline)
 void RecordingAudioFeed::finish(const RecordingTimeline &timeline)
 {
     for (Piece &piece : m_waiting)
-        place(piece, timeline, true);
+        place(piece, timeline, std::nullopt);
     m_waiting.clear();
     m_waitingFrames = 0;
 }
@@ -68,7 +68,7 @@ std::optional<qint64> RecordingAudioFeed::reached() const
     return m_clock.timeOf(*m_nextPosition);
 }
 
-bool RecordingAudioFeed::place(Piece &piece, const RecordingTimeline &timeline, bool final)
+bool RecordingAudioFeed::place(Piece &piece, const RecordingTimeline &timeline, std::optional<qint64> nowUs)
 {
     // Runs of samples that keep their place are written in one go, so the
     // writer sees one continuous stream; a pause boundary or the stop ends a run.
@@ -89,7 +89,7 @@ bool RecordingAudioFeed::place(Piece &piece, const RecordingTimeline &timeline, 
             break;
         }
         const RecordingTimeline::AudioPlace where = timeline.audio(raw);
-        if (where.fate == RecordingTimeline::AudioFate::wait && !final) {
+        if (nowUs && (where.fate == RecordingTimeline::AudioFate::wait || raw > *nowUs)) {
             writeRun(i);
             piece.samples.erase(piece.samples.begin(), piece.samples.begin() + ptrdiff_t(i) * 2);
             piece.position += i;

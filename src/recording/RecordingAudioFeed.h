@@ -20,10 +20,13 @@ public:
     using Write = std::function<void(const float *samples, int frames, qint64 fileUs)>;
     RecordingAudioFeed(int sampleRate, qint64 toleranceUs, Write write);
 
+    // `nowUs`: the time of the call. A monitor hands out sound its sink has
+    // rendered ahead, dated when it plays; it waits until that time has
+    // come, so a stop can still end it.
     void add(std::vector<float> samples, qint64 position, std::optional<qint64> measuredUs, qint64 arrivedUs,
-             const RecordingTimeline &timeline);
+             const RecordingTimeline &timeline, qint64 nowUs);
     // Writes what waited and can now be placed (after a frame, a pause, a resume).
-    void flush(const RecordingTimeline &timeline);
+    void flush(const RecordingTimeline &timeline, qint64 nowUs);
     // Nothing captured after `raw` (the stop) is written.
     void endAt(qint64 raw);
     // Capture time up to which the stream has delivered; nothing before its
@@ -39,7 +42,8 @@ private:
         int frames() const { return int(samples.size() / 2); }
     };
     // Writes the front of `piece`; false when the rest must wait.
-    bool place(Piece &piece, const RecordingTimeline &timeline, bool final);
+    // `nowUs` nothing: the end, everything is placed or dropped.
+    bool place(Piece &piece, const RecordingTimeline &timeline, std::optional<qint64> nowUs);
 
     int m_rate;
     AudioClock m_clock;

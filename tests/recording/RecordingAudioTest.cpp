@@ -103,6 +103,7 @@ struct Fixture {
                             }};
     qint64 zero = base; // the stream's sample 0
     qint64 next = 0;
+    qint64 now = base + 3600 * 1000 * ms; // everything delivered has been played
 
     void deliver(int fragments)
     {
@@ -111,7 +112,7 @@ struct Fixture {
             for (int k = 0; k < fragment; ++k)
                 samples[size_t(k) * 2] = samples[size_t(k) * 2 + 1] = float(next + k);
             const qint64 at = zero + usOf(next);
-            feed.add(std::move(samples), next, at, at + 20 * ms, timeline);
+            feed.add(std::move(samples), next, at, at + 20 * ms, timeline, now);
             next += fragment;
         }
     }
@@ -150,14 +151,14 @@ TEST(RecordingAudioFeed, PausesCutTheSameMomentsAsThePictureAndTheStopEndsTheSou
     f.deliver(25);                        // 0–500 ms
     f.timeline.video(base + 400 * ms);    // last frame before the pause
     f.timeline.pause();
-    f.feed.flush(f.timeline);
+    f.feed.flush(f.timeline, f.now);
     f.deliver(25);                        // 500–1000 ms: paused
     f.timeline.resume();
     f.deliver(10);                        // 1000–1200 ms: waits for the next frame
     const size_t before = f.written.size();
     f.feed.endAt(base + 1150 * ms);       // the stop
     f.timeline.video(base + 1100 * ms);   // closes the pause: 1100 ms raw is file time 400 ms + one frame
-    f.feed.flush(f.timeline);
+    f.feed.flush(f.timeline, f.now);
     f.deliver(10);
     f.feed.finish(f.timeline);
     ASSERT_GT(f.written.size(), before);
@@ -174,4 +175,17 @@ TEST(RecordingAudioFeed, PausesCutTheSameMomentsAsThePictureAndTheStopEndsTheSou
     EXPECT_NEAR(double(frames), double(rate * 50 / 1000), 48);
     ASSERT_TRUE(f.feed.reached().has_value());
     EXPECT_GE(*f.feed.reached(), base + 1150 * ms);
+}
+
+TEST(RecordingAudioFeed, SoundDatedAheadWaitsUntilItsTimeSoTheStopStillEndsIt)
+{
+    // A monitor of a sink that renders ahead hands out sound that plays later.
+    Fixture f;
+    f.timeline.video(base);
+    f.now = base + 500 * ms;
+    f.deliver(40); // 0–800 ms, at 500 ms
+    EXPECT_NEAR(double(f.writtenFrames()), double(rate / 2), 48);
+    f.feed.endAt(base + 520 * ms);
+    f.feed.finish(f.timeline);
+    EXPECT_NEAR(double(f.writtenFrames()), double(rate * 520 / 1000), 48);
 }

@@ -107,11 +107,6 @@ protected:
 
 std::unique_ptr<soundcheck::BeepPlayer> RecordingSoundX11::player;
 
-double durationOf(const QJsonObject &info)
-{
-    return info.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
-}
-
 } // namespace
 
 TEST_F(RecordingSoundX11, SoundRunsFromTheFirstFrameToTheStopWithoutHolesOnBothEnabledTracks)
@@ -139,13 +134,17 @@ TEST_F(RecordingSoundX11, SoundRunsFromTheFirstFrameToTheStopWithoutHolesOnBothE
         EXPECT_EQ(audio.value(QStringLiteral("codec_type")).toString(), QStringLiteral("audio"));
         EXPECT_EQ(audio.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("default")).toInt(), 1)
             << "track " << i;
-        EXPECT_EQ(audio.value(QStringLiteral("tags")).toObject().value(QStringLiteral("title")).toString(), titles[i]);
+        // MP4 names a track in its handler box.
+        EXPECT_EQ(audio.value(QStringLiteral("tags")).toObject().value(QStringLiteral("handler_name")).toString(), titles[i]);
     }
 
-    // The file lasts until the stop; sound is heard from at most 100 ms after
-    // its first frame to the stop, with no quiet 10-ms stretch over 20 ms.
-    const double duration = durationOf(info);
+    // The picture lasts until the stop; sound is heard from at most 100 ms
+    // after its first frame to the stop and not beyond (an AAC frame is
+    // 21 ms), with no quiet 10-ms stretch over 20 ms.
+    const double duration = streams[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
     EXPECT_NEAR(duration, double(stoppedAt - startedAt) / 1e6, 0.3);
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_LE(streams[i].toObject().value(QStringLiteral("duration")).toString().toDouble(), duration + 0.045);
     const double frequencies[] = {440, 880};
     for (int track = 0; track < 2; ++track) {
         SCOPED_TRACE(track == 0 ? "system sound" : "microphone");

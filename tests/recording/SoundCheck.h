@@ -260,12 +260,16 @@ inline std::vector<Frame> videoFrames(const QString &file, int w = 8, int h = 6)
                                     QStringLiteral("scale=%1:%2").arg(w).arg(h), QStringLiteral("-f"),
                                     QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
                                     QStringLiteral("-")});
-    const QList<QByteArray> lines = times.trimmed().split('\n');
+    // One time a line; a frame with side data adds an empty line.
+    QList<QByteArray> lines;
+    for (const QByteArray &line : times.split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
     std::vector<Frame> frames;
     const qsizetype size = qsizetype(w) * h * 3;
     for (qsizetype n = 0; n < lines.size() && (n + 1) * size <= raw.size(); ++n) {
         Frame f;
-        f.us = qint64(std::llround(lines[n].trimmed().toDouble() * 1e6));
+        f.us = qint64(std::llround(lines[n].split(',').first().toDouble() * 1e6));
         f.image = QImage(reinterpret_cast<const uchar *>(raw.constData() + n * size), w, h, w * 3, QImage::Format_RGB888)
                       .copy();
         frames.push_back(std::move(f));
