@@ -86,13 +86,16 @@ protected:
         QTest::qWait(200);
     }
 
-    QString record(bool microphone, const std::function<void(qint64 started)> &meanwhile, qint64 *stoppedAt)
+    QString record(bool microphone, const std::function<void(qint64 started)> &meanwhile, qint64 *stoppedAt,
+                   ScreenRecorder **running = nullptr)
     {
         ScreenRecorder recorder(configuration(dir.path(), microphone));
         const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
         EXPECT_TRUE(started.hasValue()) << (started ? "" : started.error().userMessage().toStdString());
         if (!started)
             return {};
+        if (running)
+            *running = &recorder;
         meanwhile(soundcheck::monotonicUs());
         *stoppedAt = soundcheck::monotonicUs();
         const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::seconds(30)));
@@ -211,4 +214,39 @@ TEST_F(RecordingSoundX11, BeepsLineUpWithTheFlashesShownWithThem)
                     flashes[i] / 1e6, shown / 1000, recorded / 1000);
         EXPECT_LE(std::abs(recorded - shown), 45000);
     }
+}
+
+TEST_F(RecordingSoundX11, APauseCutsTheSameTimeOutOfSoundAndPicture)
+{
+    ScreenRecorder *recorder = nullptr;
+    qint64 stoppedAt = 0;
+    const QString file = record(
+        false, [&](qint64) {
+            QTest::qWait(1000);
+            recorder->pause();
+            QTest::qWait(1500);
+            recorder->resume();
+            QTest::qWait(1000);
+        },
+        &stoppedAt, &recorder);
+    ASSERT_FALSE(file.isEmpty());
+    const QJsonArray streams =
+        QJsonDocument::fromJson(run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                                QStringLiteral("-show_streams"), QStringLiteral("-of"),
+                                                                QStringLiteral("json"), file}))
+            .object()
+            .value(QStringLiteral("streams"))
+            .toArray();
+    ASSERT_EQ(streams.size(), 2);
+    const double video = streams[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
+    const double sound = streams[1].toObject().value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(video, 2.0, 0.3); // the paused 1.5 s are gone
+    EXPECT_NEAR(sound, video, 0.045);
+    // The sound on both sides of the cut joins without a hole.
+    const soundcheck::Presence heard =
+        soundcheck::presence(soundcheck::windowTone(soundcheck::decodeTrack(file, 0), 440), 0.02);
+    ASSERT_TRUE(heard.any);
+    EXPECT_LE(heard.firstUs, 100000);
+    EXPECT_LE(heard.longestGapUs, 20000);
+    EXPECT_GE(double(heard.endUs) / 1e6, video - 0.04);
 }
