@@ -3,11 +3,15 @@
 //   recording_bench record <out.mp4> <seconds>  records the whole primary screen at 30 fps
 //   recording_bench record-chrome <out.mp4> <seconds>  the same with the recording's chrome, clicks and keys
 //   recording_bench gif <in.mp4> <out.gif> <fps> <maxWidth>
-// `record` prints one line of the recorder's counters.
+//   recording_bench sound <out.mp4> <seconds>   a window flashing with beeps, recorded with the system sound
+// `record` prints one line of the recorder's counters; `sound` one line of
+// where the sound starts, its longest hole and how far beeps and flashes
+// drift apart (needs PulseAudio with a tone playing into the default sink).
 #include "recording/GifTranscoder.h"
 #include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingHudState.h"
 #include "recording/ScreenRecorder.h"
+#include "recording/SoundCheck.h"
 #include "support/AwaitTask.h"
 
 #include <QApplication>
@@ -141,6 +145,107 @@ int record(const QString &out, double seconds, bool chrome)
     return 0;
 }
 
+class Flasher : public QWidget {
+public:
+    Flasher()
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setGeometry(100, 100, 320, 240);
+    }
+    void paint(const QColor &c)
+    {
+        m_color = c;
+        repaint();
+        QGuiApplication::sync();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color); }
+
+private:
+    QColor m_color = Qt::black;
+};
+
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Records the flashing window with the system sound: a beep is played with
+// every flash, at the moment the flash is shown.
+int sound(const QString &out, double seconds)
+{
+    Flasher window;
+    window.show();
+    window.paint(Qt::black);
+    soundcheck::BeepPlayer player(nullptr);
+    if (!player.isRunning()) {
+        std::fprintf(stderr, "no PulseAudio sink to play into\n");
+        return 1;
+    }
+    wait(2500); // the sink leaves its long blocks once something plays with low latency
+    ScreenRecorder::Configuration config;
+    config.rect = QRectF(100, 100, 320, 240);
+    config.outputURL = out;
+    config.systemAudio = true;
+    config.showsCursor = false;
+    ScreenRecorder recorder(config);
+    const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
+    if (!started) {
+        std::fprintf(stderr, "start failed: %s\n", qUtf8Printable(started.error().userMessage()));
+        return 1;
+    }
+    const qint64 startedAt = soundcheck::monotonicUs();
+    std::vector<qint64> shown; // flash minus beep, as the source showed them
+    wait(700);
+    while (soundcheck::monotonicUs() - startedAt < qint64(seconds * 1e6) - 1000000) {
+        const std::optional<qint64> beepAt = player.beep(150, 2000);
+        if (!beepAt)
+            break;
+        while (soundcheck::monotonicUs() < *beepAt) {
+        }
+        window.paint(Qt::white);
+        shown.push_back(soundcheck::monotonicUs() - *beepAt);
+        wait(300);
+        window.paint(Qt::black);
+        wait(450);
+    }
+    wait(std::max(0, int(seconds * 1000 - double(soundcheck::monotonicUs() - startedAt) / 1000)));
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop());
+    if (!stopped) {
+        std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
+        return 1;
+    }
+    const std::vector<float> samples = soundcheck::decodeTrack(*stopped, 0);
+    // The sink's own tone (any sound at all) for presence, the beeps for timing.
+    const soundcheck::Presence heard = soundcheck::presence(soundcheck::windowLevels(samples), 0.01);
+    const std::vector<qint64> beeps = soundcheck::onsets(soundcheck::windowTone(samples, 2000), 0.1);
+    std::vector<qint64> flashes;
+    bool lit = false;
+    for (const soundcheck::Frame &frame : soundcheck::videoFrames(*stopped)) {
+        const bool white = qGray(frame.image.pixel(4, 3)) > 200;
+        if (white && !lit)
+            flashes.push_back(frame.us);
+        lit = white;
+    }
+    const size_t n = std::min({beeps.size(), flashes.size(), shown.size()});
+    double sum = 0, worst = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double offset = double((flashes[i] - beeps[i]) - shown[i]) / 1000;
+        sum += offset;
+        worst = std::max(worst, std::abs(offset));
+    }
+    const double duration = double(samples.size()) / soundcheck::kRate;
+    std::printf("sound start %.0f ms  longest gap %.0f ms  end %.0f ms before the stop  "
+                "A/V offset mean %+.0f ms worst %.0f ms (%zu of %zu flashes)\n",
+                heard.any ? double(heard.firstUs) / 1000 : -1.0, double(heard.longestGapUs) / 1000,
+                heard.any ? duration * 1000 - double(heard.endUs) / 1000 : -1.0, n ? sum / double(n) : 0.0, worst, n,
+                shown.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,6 +275,8 @@ int main(int argc, char **argv)
         return record(args[2], args[3].toDouble(), false);
     if (args.size() >= 4 && args[1] == QLatin1String("record-chrome"))
         return record(args[2], args[3].toDouble(), true);
-    std::fprintf(stderr, "usage: recording_bench text-window | record[-chrome] <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
+    if (args.size() >= 4 && args[1] == QLatin1String("sound"))
+        return sound(args[2], args[3].toDouble());
+    std::fprintf(stderr, "usage: recording_bench text-window | record[-chrome] <out.mp4> <seconds> | sound <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
     return 2;
 }

@@ -20,6 +20,8 @@ struct Mp4Writer::AudioTrack {
     std::vector<float> left, right; // not yet encoded
     qint64 samplesQueued = 0;       // samples placed on the track so far (encoded or waiting)
     qint64 samplesEncoded = 0;
+    int sinceTurn = 0;              // samples since the last steering step
+    bool begun = false;             // the first samples are placed exactly
 };
 
 std::unique_ptr<Mp4Writer> Mp4Writer::open(int fd, const Mp4WriterSettings &settings, QString *error)
@@ -60,7 +62,8 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(int fd, const Mp4WriterSettings &sett
     w->m_videoStream->avg_frame_rate = v->framerate;
 
     const AVCodec *aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    for (int i = 0; i < settings.audioTracks; ++i) {
+    w->m_audioTolerance = std::max<qint64>(1, av_rescale(settings.audioToleranceUs, sampleRate, 1000000));
+    for (const QString &title : settings.audioTracks) {
         if (!aac)
             return bail("aac", AVERROR_ENCODER_NOT_FOUND);
         auto track = std::make_unique<AudioTrack>();
@@ -80,6 +83,13 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(int fd, const Mp4WriterSettings &sett
         track->stream = avformat_new_stream(w->m_format, nullptr);
         avcodec_parameters_from_context(track->stream->codecpar, a);
         track->stream->time_base = a->time_base;
+        // Enabled, and each in a group of its own: players that honour track
+        // flags play the system's sound and the voice together.
+        track->stream->disposition = AV_DISPOSITION_DEFAULT;
+        // MP4 keeps a track's name in its handler box ("handler_name" to
+        // FFmpeg; players show it); the title tag is for muxers that write one.
+        av_dict_set(&track->stream->metadata, "title", title.toUtf8().constData(), 0);
+        av_dict_set(&track->stream->metadata, "handler_name", title.toUtf8().constData(), 0);
         w->m_audio.push_back(std::move(track));
     }
 
@@ -101,6 +111,7 @@ std::unique_ptr<Mp4Writer> Mp4Writer::open(int fd, const Mp4WriterSettings &sett
     w->m_headerWritten = true;
     avio_flush(w->m_io);
     w->m_packet = ffmpeg::makePacket();
+    w->m_heldVideo = ffmpeg::makePacket();
     return w;
 }
 
@@ -132,6 +143,18 @@ bool Mp4Writer::drain(AVCodecContext *codec, AVStream *stream)
             return fail("avcodec_receive_packet", err);
         av_packet_rescale_ts(m_packet.get(), codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
+        if (stream == m_videoStream) {
+            // A frame lasts until the next one, which may come seconds later
+            // (a still screen writes none). The muxer must know that before
+            // a fragment ends: a fragment cut by the sound would otherwise
+            // guess, and every later frame of the file would move earlier.
+            const bool ok = writeHeldVideo(m_packet->dts);
+            av_packet_move_ref(m_heldVideo.get(), m_packet.get());
+            m_holdingVideo = true;
+            if (!ok)
+                return false;
+            continue;
+        }
         // Not interleaved on purpose: the muxer keeps each track's samples
         // until the fragment is cut, and interleaving would hold video back
         // while an audio source is still starting.
@@ -140,6 +163,17 @@ bool Mp4Writer::drain(AVCodecContext *codec, AVStream *stream)
         if (err < 0)
             return fail("av_write_frame", err);
     }
+}
+
+bool Mp4Writer::writeHeldVideo(int64_t nextDts)
+{
+    if (!m_holdingVideo)
+        return true;
+    m_holdingVideo = false;
+    m_heldVideo->duration = std::max<int64_t>(1, nextDts - m_heldVideo->dts);
+    const int err = av_write_frame(m_format, m_heldVideo.get());
+    av_packet_unref(m_heldVideo.get());
+    return err >= 0 || fail("av_write_frame", err);
 }
 
 bool Mp4Writer::writeVideo(AVFrame *frame, qint64 timeUs)
@@ -195,21 +229,43 @@ bool Mp4Writer::writeAudio(int index, const float *samples, int frames, qint64 t
         return true;
     AudioTrack &track = *m_audio[size_t(index)];
     const qint64 at = av_rescale(timeUs, sampleRate, 1000000);
-    const qint64 delta = at - track.samplesQueued;
+    qint64 delta = at - track.samplesQueued;
     int skip = 0;
-    if (delta > sampleRate / 40) {
-        // A gap (a late source, a pause, a stall): silence keeps the track in step.
+    if (delta > m_audioTolerance || (!track.begun && delta > 0)) {
+        // Before the first sound, or a real gap (a stalled source): silence
+        // keeps the track in step.
         track.left.insert(track.left.end(), size_t(delta), 0.0f);
         track.right.insert(track.right.end(), size_t(delta), 0.0f);
         track.samplesQueued += delta;
-    } else if (delta < -sampleRate / 10) {
+        delta = 0;
+    } else if (delta < -m_audioTolerance) {
         skip = int(std::min<qint64>(-delta, frames));
+        delta = 0;
     }
+    track.begun = true;
+    // Within the tolerance: no seam. Differences above two milliseconds
+    // are worked off one sample per 200, repeating or leaving out one.
+    constexpr qint64 steerAbove = sampleRate / 500;
+    constexpr int steerEvery = 200;
+    qint64 steer = delta > steerAbove ? delta - steerAbove : delta < -steerAbove ? delta + steerAbove : 0;
     for (int i = skip; i < frames; ++i) {
+        const bool turn = steer != 0 && ++track.sinceTurn >= steerEvery;
+        if (turn)
+            track.sinceTurn = 0;
+        if (turn && steer < 0) {
+            ++steer;
+            continue;
+        }
         track.left.push_back(samples[2 * i]);
         track.right.push_back(samples[2 * i + 1]);
+        ++track.samplesQueued;
+        if (turn && steer > 0) {
+            --steer;
+            track.left.push_back(samples[2 * i]);
+            track.right.push_back(samples[2 * i + 1]);
+            ++track.samplesQueued;
+        }
     }
-    track.samplesQueued += frames - skip;
     return encodeAudio(track, false);
 }
 
@@ -237,8 +293,8 @@ bool Mp4Writer::finish(qint64 endUs)
         const int err = avcodec_send_frame(m_video.get(), nullptr);
         if (err < 0 && err != AVERROR_EOF)
             fail("avcodec_send_frame", err);
-        else
-            drain(m_video.get(), m_videoStream);
+        else if (drain(m_video.get(), m_videoStream))
+            writeHeldVideo(av_rescale_q(endUs, microseconds, m_videoStream->time_base));
     }
     if (m_headerWritten) {
         const int err = av_write_trailer(m_format);

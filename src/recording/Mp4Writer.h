@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -14,7 +15,12 @@ struct Mp4WriterSettings {
     QSize size;          // even width and height
     int fps = 30;        // the encoder's expected frame rate
     qint64 bitRate = 2000000;
-    int audioTracks = 0; // 48 kHz stereo, 128 kbit/s each
+    // One AAC track per title (48 kHz stereo, 128 kbit/s each), all enabled:
+    // the tracks play together, none is an alternative to another.
+    QStringList audioTracks;
+    // How far audio may be from where its time puts it before silence is
+    // inserted or samples cut; smaller differences are steered away.
+    qint64 audioToleranceUs = 33333;
     // The cheapest preset: even so a 1080p frame of busy text costs ~33 ms of
     // CPU, one core at 30 frames per second, so slower presets would not keep
     // up on two cores (bench/recording); the file is a little larger.
@@ -36,7 +42,10 @@ public:
     // strictly increasing). False when encoding or writing failed (error()).
     bool writeVideo(AVFrame *frame, qint64 timeUs);
     // Interleaved float stereo samples whose first one plays at `timeUs`.
-    // Gaps are filled with silence; overlaps of more than 0.1 s are cut.
+    // They follow the track's samples so far without a seam while `timeUs`
+    // is within the tolerance of the track's end; the difference is steered
+    // away by one sample in 200 (inaudible). Further off, a gap is filled
+    // with silence and an overlap cut.
     bool writeAudio(int track, const float *samples, int frames, qint64 timeUs);
     // Pads the audio tracks to `endUs`, drains the encoders and writes the
     // trailer. False with error() when something failed.
@@ -52,6 +61,7 @@ private:
     Mp4Writer() = default;
     bool fail(const char *step, int err);
     bool drain(AVCodecContext *codec, AVStream *stream);
+    bool writeHeldVideo(int64_t nextDts);
     bool encodeAudio(AudioTrack &track, bool flushPartial);
 
     AVFormatContext *m_format = nullptr;
@@ -61,6 +71,10 @@ private:
     AVStream *m_videoStream = nullptr;
     std::vector<std::unique_ptr<AudioTrack>> m_audio;
     ffmpeg::PacketPtr m_packet;
+    // The last video packet, written once the next one says how long it lasts.
+    ffmpeg::PacketPtr m_heldVideo;
+    bool m_holdingVideo = false;
+    qint64 m_audioTolerance = 0; // samples
     bool m_headerWritten = false;
     qint64 m_videoFrames = 0;
     QString m_error;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <time.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,8 @@ struct PulseAudioSource::Impl {
     pa_stream *stream = nullptr;
     QByteArray device;
     Sink sink;
+    qint64 position = 0; // samples handed over so far
+    std::vector<float> silence;
     bool started = false;
     bool running = false; // the main loop's thread
 
@@ -74,18 +77,30 @@ struct PulseAudioSource::Impl {
         while (pa_stream_readable_size(s) > 0) {
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
                 return;
-            if (data && d->sink) {
+            const int frames = int(bytes / pa_frame_size(&sampleSpec));
+            if (d->sink && frames > 0) {
+                Fragment fragment;
+                fragment.arrivedUs = monotonicUs();
                 // Before the drop the stream's latency still covers this
-                // fragment: its first sample was taken that long ago.
+                // fragment: its first sample was dated that long ago. A
+                // monitor's may be negative: its sink renders ahead.
                 pa_usec_t latency = 0;
                 int negative = 0;
-                qint64 stamp = monotonicUs();
-                if (pa_stream_get_latency(s, &latency, &negative) == 0 && !negative)
-                    stamp -= qint64(latency);
-                const int frames = int(bytes / pa_frame_size(&sampleSpec));
-                d->sink(static_cast<const float *>(data), frames, stamp);
+                if (pa_stream_get_latency(s, &latency, &negative) == 0)
+                    fragment.measuredUs = fragment.arrivedUs + (negative ? qint64(latency) : -qint64(latency));
+                if (data) {
+                    fragment.samples = static_cast<const float *>(data);
+                } else {
+                    // A hole keeps its time as silence.
+                    d->silence.assign(size_t(frames) * 2, 0.0f);
+                    fragment.samples = d->silence.data();
+                }
+                fragment.frames = frames;
+                fragment.position = d->position;
+                d->sink(fragment);
             }
-            pa_stream_drop(s); // a hole (no data) is dropped too
+            d->position += frames;
+            pa_stream_drop(s);
         }
     }
 };
@@ -185,6 +200,7 @@ bool PulseAudioSource::start(Sink sink, QString *why)
 
 void PulseAudioSource::stop()
 {
+    std::lock_guard lock(m_stopping);
     if (!d->running)
         return;
     pa_threaded_mainloop_lock(d->loop);

@@ -1,19 +1,29 @@
 #pragma once
 // Audio input for recordings through the PulseAudio client library (PipeWire
 // answers it too): the system's output (the default sink's monitor) or the
-// default input device, as float 48 kHz stereo in 20 ms fragments, each
-// stamped with the CLOCK_MONOTONIC time of its first sample (arrival minus
-// the stream's latency). Fragments are handed over on PulseAudio's own thread.
+// default input device, as float 48 kHz stereo in 20 ms fragments, each with
+// its place in the stream (samples counted from the start, a hole handed over
+// as silence) and the server's date of its first sample (CLOCK_MONOTONIC:
+// the time now minus the stream's latency). Fragments are handed over on
+// PulseAudio's own thread.
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class PulseAudioSource {
 public:
     enum class Kind { system, microphone };
-    // samples: interleaved L/R floats; frames: samples per channel.
-    using Sink = std::function<void(const float *samples, int frames, qint64 stampUs)>;
+    struct Fragment {
+        const float *samples = nullptr; // interleaved L/R
+        int frames = 0;                 // samples per channel
+        qint64 position = 0;            // of the first sample in the stream
+        std::optional<qint64> measuredUs; // nothing while the server gave no timing
+        qint64 arrivedUs = 0;
+    };
+    using Sink = std::function<void(const Fragment &)>;
 
     // Connects and checks the device: the default sink's monitor for the
     // system, a default source that is not a monitor for the microphone.
@@ -25,6 +35,7 @@ public:
 
     // Starts delivering to `sink` until stop() (or destruction).
     bool start(Sink sink, QString *why);
+    // May be called from any thread but PulseAudio's, more than once.
     void stop();
 
     struct Impl;
@@ -32,4 +43,5 @@ public:
 private:
     PulseAudioSource();
     std::unique_ptr<Impl> d;
+    std::mutex m_stopping;
 };

@@ -18,6 +18,7 @@ std::optional<qint64> RecordingTimeline::video(qint64 raw)
         // First frame after a pause: the gap since the last frame before it
         // shrinks to one frame interval.
         m_offset += (raw - *m_pauseBegan) - m_interval;
+        m_cuts.push_back(Cut{*m_pauseBegan + m_interval, raw, m_offset});
         m_pauseBegan.reset();
     }
     const qint64 t = raw - m_origin - m_offset;
@@ -26,14 +27,27 @@ std::optional<qint64> RecordingTimeline::video(qint64 raw)
     return t;
 }
 
-std::optional<qint64> RecordingTimeline::audio(qint64 raw) const
+RecordingTimeline::AudioPlace RecordingTimeline::audio(qint64 raw) const
 {
-    if (!m_started || m_paused || m_pauseBegan)
-        return std::nullopt;
-    const qint64 t = raw - m_origin - m_offset;
-    if (t < 0)
-        return std::nullopt;
-    return t;
+    if (!m_started)
+        return {AudioFate::wait};
+    if (raw < m_origin)
+        return {AudioFate::drop};
+    if (m_pauseBegan && raw >= *m_pauseBegan + m_interval) {
+        // Inside the open pause; after a resume the next frame decides where
+        // the pause ends (what comes before that frame is cut).
+        return {m_paused ? AudioFate::drop : AudioFate::wait};
+    }
+    qint64 offset = 0;
+    for (auto cut = m_cuts.rbegin(); cut != m_cuts.rend(); ++cut) {
+        if (raw >= cut->from) {
+            if (raw < cut->to)
+                return {AudioFate::drop};
+            offset = cut->offset;
+            break;
+        }
+    }
+    return {AudioFate::keep, raw - m_origin - offset};
 }
 
 void RecordingTimeline::pause()

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <vector>
 
 class RecordingTimeline {
 public:
@@ -16,10 +17,17 @@ public:
     // A video frame captured at `raw`: its file time (µs from the first
     // frame), or nothing when it is dropped (paused).
     std::optional<qint64> video(qint64 raw);
-    // An audio chunk whose first sample was captured at `raw`: its file time,
-    // or nothing when dropped (before the first frame, while paused, or
-    // between a resume and the first frame after it).
-    std::optional<qint64> audio(qint64 raw) const;
+    // Where audio captured at `raw` goes. Audio reaches the recorder later
+    // than the frames of its time, so it is placed by its capture time, not
+    // by when it arrives: `wait` until the first frame (or the first frame
+    // after a resume) has fixed where it goes; `drop` for what was captured
+    // before the first frame or inside a cut pause.
+    enum class AudioFate { keep, drop, wait };
+    struct AudioPlace {
+        AudioFate fate = AudioFate::drop;
+        qint64 at = 0; // file time, for `keep`
+    };
+    AudioPlace audio(qint64 raw) const;
 
     // A second pause while paused changes nothing, as does resume while running.
     void pause();
@@ -47,6 +55,12 @@ private:
     std::optional<qint64> m_pauseBegan; // raw time of the last frame before the pause
     qint64 m_lastRaw = 0;
     qint64 m_lastVideo = 0;
+    // Raw times cut out by closed pauses: [from, to) is gone, and later
+    // times move back by `offset` in all.
+    struct Cut {
+        qint64 from = 0, to = 0, offset = 0;
+    };
+    std::vector<Cut> m_cuts;
 };
 
 // The video size in pixels: the rectangle (points) times the output scale,

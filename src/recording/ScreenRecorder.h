@@ -8,10 +8,11 @@
 // Threads: a tick thread sends grabs on absolute CLOCK_MONOTONIC ticks
 // without waiting for them (none while the X server reports nothing drawn in
 // the region); a frame thread takes the answers in order, skips idle frames
-// and converts the rest on the thread pool; PulseAudio's threads deliver
-// audio; frames and audio feed one recorder thread through a bounded queue
-// (a full queue drops, never blocks). The recorder thread owns the time
-// line, the encoders and the file.
+// and converts the rest on the thread pool (RecorderGrabLoop.cpp);
+// PulseAudio's threads deliver sound, dated by each stream's own sample
+// count (AudioClock); frames and sound feed one writer's thread through a
+// bounded queue (a full queue drops, never blocks). The writer's thread owns
+// the time line, the encoders and the file (RecorderWriterLoop.cpp).
 #include "core/Expected.h"
 
 #include <QObject>
@@ -84,7 +85,8 @@ public:
     void pause();
     void resume();
     // Ends capture, holds the last frame until now (or until the pause when
-    // paused), finishes the file and gives it its name: the final path. With a
+    // paused), waits for the sound up to now (2.5 s at most), finishes the
+    // file and gives it its name: the final path. With a
     // deadline, gives up waiting after it ("finishWriting -110"); the file is
     // then still playable under its ".part" name.
     QCoro::Task<Expected<QString, RecorderError>> stop(

@@ -15,10 +15,12 @@ constexpr qint64 frame = s / 30;
 constexpr qint64 base = 1000 * s; // raw clock values are far from zero
 
 enum class Kind { video, audio, pause, resume };
+using Fate = RecordingTimeline::AudioFate;
 struct Step {
     Kind kind;
     qint64 raw = 0;                 // offset from `base`
     std::optional<qint64> expected; // file time, or dropped
+    Fate fate = Fate::keep;         // audio
 };
 struct Case {
     std::string name;
@@ -28,7 +30,9 @@ struct Case {
 };
 
 Step video(qint64 raw, std::optional<qint64> at) { return {Kind::video, raw, at}; }
-Step audio(qint64 raw, std::optional<qint64> at) { return {Kind::audio, raw, at}; }
+Step audio(qint64 raw, qint64 at) { return {Kind::audio, raw, at, Fate::keep}; }
+Step audioDropped(qint64 raw) { return {Kind::audio, raw, std::nullopt, Fate::drop}; }
+Step audioWaits(qint64 raw) { return {Kind::audio, raw, std::nullopt, Fate::wait}; }
 Step pauseStep() { return {Kind::pause, 0, std::nullopt}; }
 Step resumeStep() { return {Kind::resume, 0, std::nullopt}; }
 
@@ -37,10 +41,15 @@ Step resumeStep() { return {Kind::resume, 0, std::nullopt}; }
 TEST(RecordingTimeline, Cases)
 {
     const std::vector<Case> cases = {
-        {"audio before the first frame is dropped; the file starts at that frame",
-         {audio(0, std::nullopt), audio(50000, std::nullopt), video(100000, 0), audio(150000, 50000),
+        {"audio waits for the first frame; what was captured before it is dropped",
+         {audioWaits(150000), video(100000, 0), audioDropped(0), audioDropped(50000), audio(150000, 50000),
           video(100000 + frame, frame)},
          100000 + frame, std::nullopt},
+        {"late audio of before a pause keeps its place after the pause is closed",
+         {video(0, 0), video(s, s), pauseStep(), audio(s + 10000, s + 10000), audioDropped(2 * s), resumeStep(),
+          audioWaits(4 * s), video(5 * s, s + frame), audio(s + 20000, s + 20000), audioDropped(s + frame + 1),
+          audioDropped(5 * s - 1), audio(5 * s, s + frame), audio(6 * s, 2 * s + frame)},
+         6 * s, 2 * s + frame},
         {"a 5 s pause at 30 fps leaves one frame interval",
          {video(0, 0), video(frame, frame), video(2 * frame, 2 * frame), pauseStep(), video(3 * frame, std::nullopt),
           video(2 * s, std::nullopt), resumeStep(), video(2 * frame + 5 * s, 3 * frame),
@@ -51,9 +60,14 @@ TEST(RecordingTimeline, Cases)
           video(5 * s, 3 * frame), video(5 * s + frame, 4 * frame)},
          6 * s, 4 * frame + (6 * s - 5 * s - frame)},
         {"audio between a resume and the next frame is dropped, audio after it is shifted",
-         {video(0, 0), pauseStep(), audio(s, std::nullopt), resumeStep(), audio(2 * s, std::nullopt), video(3 * s, frame),
-          audio(3 * s + 10000, frame + 10000)},
+         {video(0, 0), pauseStep(), audioDropped(s), resumeStep(), audioWaits(2 * s), video(3 * s, frame),
+          audioDropped(2 * s), audio(3 * s + 10000, frame + 10000)},
          3 * s + frame, 2 * frame},
+        {"two closed pauses: each stretch of audio keeps its own offset",
+         {video(0, 0), pauseStep(), resumeStep(), video(2 * s, frame), pauseStep(), resumeStep(), video(5 * s, 2 * frame),
+          audio(frame / 2, frame / 2), audioDropped(s), audio(2 * s + 1000, frame + 1000), audioDropped(4 * s),
+          audio(5 * s + 1000, 2 * frame + 1000)},
+         5 * s + frame, 3 * frame},
         {"a static screen is held until the stop",
          {video(0, 0), video(frame, frame)},
          11 * s, 11 * s},
@@ -68,7 +82,7 @@ TEST(RecordingTimeline, Cases)
           video(2 * s + frame, frame)},
          3 * s, s},
         {"no frame: nothing to write at stop",
-         {audio(0, std::nullopt), pauseStep(), resumeStep()},
+         {audioWaits(0), pauseStep(), resumeStep()},
          s, std::nullopt},
     };
     for (const Case &c : cases) {
@@ -81,9 +95,14 @@ TEST(RecordingTimeline, Cases)
             case Kind::video:
                 EXPECT_EQ(timeline.video(base + step.raw), step.expected);
                 break;
-            case Kind::audio:
-                EXPECT_EQ(timeline.audio(base + step.raw), step.expected);
+            case Kind::audio: {
+                const RecordingTimeline::AudioPlace place = timeline.audio(base + step.raw);
+                EXPECT_EQ(place.fate, step.fate);
+                if (step.fate == Fate::keep) {
+                    EXPECT_EQ(place.at, *step.expected);
+                }
                 break;
+            }
             case Kind::pause:
                 timeline.pause();
                 break;

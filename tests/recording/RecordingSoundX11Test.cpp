@@ -1,0 +1,252 @@
+// Sound in real recordings on the test desktop: the 440 Hz sine playing into
+// the null sink and the 880 Hz microphone are heard from the first frame to
+// the stop without holes, a beep lines up with the flash shown with it, and
+// both tracks play (enabled, titled). A player of our own keeps the sink in
+// short blocks, as any low-latency player on a desktop does.
+#include "RecordingTestSupport.h"
+#include "SoundCheck.h"
+#include "recording/ScreenRecorder.h"
+#include "support/AwaitTask.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+using namespace recordingtest;
+
+namespace {
+
+const QRect probeRect(200, 200, 320, 240);
+const QColor dark(20, 20, 60);
+
+class Probe : public QWidget {
+public:
+    Probe()
+    {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
+        setGeometry(probeRect);
+    }
+    // Paints at once and waits for the server to have it.
+    void show(const QColor &c)
+    {
+        color = c;
+        repaint();
+        QGuiApplication::sync();
+    }
+    QColor color = dark;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), color); }
+};
+
+ScreenRecorder::Configuration configuration(const QString &folder, bool microphone)
+{
+    ScreenRecorder::Configuration config;
+    config.rect = probeRect;
+    config.outputURL = QDir(folder).filePath(QStringLiteral("sound.mp4"));
+    config.fps = 30;
+    config.outputScale = 1;
+    config.showsCursor = false;
+    config.systemAudio = true;
+    config.microphone = microphone;
+    return config;
+}
+
+class RecordingSoundX11 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!testsupport::haveX11())
+            return;
+        player = std::make_unique<soundcheck::BeepPlayer>("ci_sink");
+        // The sink leaves its two-second blocks only once the block under
+        // way is played.
+        QTest::qWait(2500);
+    }
+    static void TearDownTestSuite() { player.reset(); }
+    void SetUp() override
+    {
+        if (!testsupport::haveX11())
+            GTEST_SKIP() << "needs the test X server";
+        ASSERT_TRUE(player && player->isRunning());
+        ASSERT_TRUE(dir.isValid());
+        window.QWidget::show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.show(dark);
+        QTest::qWait(200);
+    }
+
+    QString record(bool microphone, const std::function<void(qint64 started)> &meanwhile, qint64 *stoppedAt,
+                   ScreenRecorder **running = nullptr)
+    {
+        ScreenRecorder recorder(configuration(dir.path(), microphone));
+        const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
+        EXPECT_TRUE(started.hasValue()) << (started ? "" : started.error().userMessage().toStdString());
+        if (!started)
+            return {};
+        if (running)
+            *running = &recorder;
+        meanwhile(soundcheck::monotonicUs());
+        *stoppedAt = soundcheck::monotonicUs();
+        const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::seconds(30)));
+        EXPECT_TRUE(stopped.hasValue()) << (stopped ? "" : stopped.error().userMessage().toStdString());
+        return stopped ? *stopped : QString();
+    }
+
+    static std::unique_ptr<soundcheck::BeepPlayer> player;
+    QTemporaryDir dir;
+    Probe window;
+};
+
+std::unique_ptr<soundcheck::BeepPlayer> RecordingSoundX11::player;
+
+} // namespace
+
+TEST_F(RecordingSoundX11, SoundRunsFromTheFirstFrameToTheStopWithoutHolesOnBothEnabledTracks)
+{
+    qint64 stoppedAt = 0;
+    qint64 startedAt = 0;
+    const QString file = record(
+        true, [&](qint64 started) {
+            startedAt = started;
+            QTest::qWait(3000);
+        },
+        &stoppedAt);
+    ASSERT_FALSE(file.isEmpty());
+
+    const QJsonObject info = QJsonDocument::fromJson(
+                                 run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                                 QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+                                                                 QStringLiteral("-of"), QStringLiteral("json"), file}))
+                                 .object();
+    const QJsonArray streams = info.value(QStringLiteral("streams")).toArray();
+    ASSERT_EQ(streams.size(), 3);
+    const QStringList titles = {QStringLiteral("系统声音"), QStringLiteral("麦克风")};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject audio = streams[i + 1].toObject();
+        EXPECT_EQ(audio.value(QStringLiteral("codec_type")).toString(), QStringLiteral("audio"));
+        EXPECT_EQ(audio.value(QStringLiteral("disposition")).toObject().value(QStringLiteral("default")).toInt(), 1)
+            << "track " << i;
+        // MP4 names a track in its handler box.
+        EXPECT_EQ(audio.value(QStringLiteral("tags")).toObject().value(QStringLiteral("handler_name")).toString(), titles[i]);
+    }
+
+    // The picture lasts until the stop; sound is heard from at most 100 ms
+    // after its first frame to the stop and not beyond (an AAC frame is
+    // 21 ms), with no quiet 10-ms stretch over 20 ms.
+    const double duration = streams[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(duration, double(stoppedAt - startedAt) / 1e6, 0.3);
+    for (int i = 1; i <= 2; ++i)
+        EXPECT_LE(streams[i].toObject().value(QStringLiteral("duration")).toString().toDouble(), duration + 0.045);
+    const double frequencies[] = {440, 880};
+    for (int track = 0; track < 2; ++track) {
+        SCOPED_TRACE(track == 0 ? "system sound" : "microphone");
+        const std::vector<float> samples = soundcheck::decodeTrack(file, track);
+        const std::vector<double> tone = soundcheck::windowTone(samples, frequencies[track]);
+        const soundcheck::Presence heard = soundcheck::presence(tone, 0.02);
+        ASSERT_TRUE(heard.any);
+        EXPECT_LE(heard.firstUs, 100000);
+        EXPECT_LE(heard.longestGapUs, 20000);
+        EXPECT_GE(double(heard.endUs) / 1e6, duration - 0.04);
+    }
+}
+
+TEST_F(RecordingSoundX11, BeepsLineUpWithTheFlashesShownWithThem)
+{
+    struct Event {
+        qint64 beepAt = 0;  // when the beep plays
+        qint64 flashAt = 0; // when the flash reached the server
+    };
+    std::vector<Event> events;
+    qint64 stoppedAt = 0;
+    const QString file = record(
+        false, [&](qint64) {
+            QTest::qWait(1200);
+            for (int i = 0; i < 4; ++i) {
+                // A player shows the picture when its sound is heard.
+                const std::optional<qint64> beepAt = player->beep(150, 2000);
+                ASSERT_TRUE(beepAt.has_value());
+                while (soundcheck::monotonicUs() < *beepAt - 2000)
+                    QTest::qWait(1);
+                while (soundcheck::monotonicUs() < *beepAt) {
+                }
+                window.show(Qt::white);
+                events.push_back({*beepAt, soundcheck::monotonicUs()});
+                QTest::qWait(300);
+                window.show(dark);
+                QTest::qWait(500);
+            }
+            QTest::qWait(300);
+        },
+        &stoppedAt);
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_EQ(events.size(), 4u);
+
+    const std::vector<double> beep = soundcheck::windowTone(soundcheck::decodeTrack(file, 0), 2000);
+    const std::vector<qint64> beeps = soundcheck::onsets(beep, 0.1);
+    std::vector<qint64> flashes;
+    bool lit = false;
+    for (const soundcheck::Frame &frame : soundcheck::videoFrames(file)) {
+        const bool white = qGray(frame.image.pixel(4, 3)) > 200;
+        if (white && !lit)
+            flashes.push_back(frame.us);
+        lit = white;
+    }
+    ASSERT_EQ(beeps.size(), events.size());
+    ASSERT_EQ(flashes.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        // What the source itself showed apart (the paint may be late on a busy machine)...
+        const qint64 shown = events[i].flashAt - events[i].beepAt;
+        // ...is what the file shows apart, within 45 ms (10-ms windows, 33-ms frames).
+        const qint64 recorded = flashes[i] - beeps[i];
+        std::printf("event %zu: beep %.3f s flash %.3f s, source %+lld ms, file %+lld ms\n", i, beeps[i] / 1e6,
+                    flashes[i] / 1e6, shown / 1000, recorded / 1000);
+        EXPECT_LE(std::abs(recorded - shown), 45000);
+    }
+}
+
+TEST_F(RecordingSoundX11, APauseCutsTheSameTimeOutOfSoundAndPicture)
+{
+    ScreenRecorder *recorder = nullptr;
+    qint64 stoppedAt = 0;
+    const QString file = record(
+        false, [&](qint64) {
+            QTest::qWait(1000);
+            recorder->pause();
+            QTest::qWait(1500);
+            recorder->resume();
+            QTest::qWait(1000);
+        },
+        &stoppedAt, &recorder);
+    ASSERT_FALSE(file.isEmpty());
+    const QJsonArray streams =
+        QJsonDocument::fromJson(run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
+                                                                QStringLiteral("-show_streams"), QStringLiteral("-of"),
+                                                                QStringLiteral("json"), file}))
+            .object()
+            .value(QStringLiteral("streams"))
+            .toArray();
+    ASSERT_EQ(streams.size(), 2);
+    const double video = streams[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
+    const double sound = streams[1].toObject().value(QStringLiteral("duration")).toString().toDouble();
+    EXPECT_NEAR(video, 2.0, 0.3); // the paused 1.5 s are gone
+    EXPECT_NEAR(sound, video, 0.045);
+    // The sound on both sides of the cut joins without a hole.
+    const soundcheck::Presence heard =
+        soundcheck::presence(soundcheck::windowTone(soundcheck::decodeTrack(file, 0), 440), 0.02);
+    ASSERT_TRUE(heard.any);
+    EXPECT_LE(heard.firstUs, 100000);
+    EXPECT_LE(heard.longestGapUs, 20000);
+    EXPECT_GE(double(heard.endUs) / 1e6, video - 0.04);
+}
