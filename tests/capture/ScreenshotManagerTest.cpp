@@ -395,7 +395,8 @@ TEST_F(Flows, AWatermarkOnARatioTwoCanvasLandsInItsCornerOfTheSavedFile)
     ASSERT_FALSE(ink.isEmpty());
     // 22.4 pixels in from the right and bottom edges, at the 28-pixel size of scale 2.
     EXPECT_NEAR(ink.right(), 800 - 22.4, 4);
-    EXPECT_NEAR(ink.bottom(), 500 - 22.4, 8);
+    EXPECT_LE(ink.bottom(), 500 - 22.4); // the line box ends there; the letters end above its descent
+    EXPECT_GT(ink.bottom(), 500 - 22.4 - 16);
     EXPECT_GT(ink.height(), 14);
     EXPECT_LT(ink.height(), 40);
 }
