@@ -101,7 +101,7 @@ void TemplateCard::refresh()
     m_tag->setVisible(m_default);
     m_setDefault->setVisible(!m_default && m_hovered);
     placeBadge();
-    update();
+    update(); // the button's plate comes and goes with it
 }
 
 void TemplateCard::elideName()
@@ -168,6 +168,12 @@ void TemplateCard::paintEvent(QPaintEvent *)
     drawTemplateBackground(p, m_template.background, thumb, appearance);
     p.restore();
     p.fillPath(continuousRoundedRect(thumb.adjusted(20, 16, -20, -16), 3), Theme::surfaceSunken.resolve(appearance));
+    // The hover button is a bordered label without a fill: over a dark
+    // background its text would vanish where it crosses the frame. A plate
+    // of the surface colour keeps it whole and readable on any background.
+    if (m_setDefault->isVisible())
+        p.fillPath(continuousRoundedRect(QRectF(m_setDefault->geometry()), ThemeButton::kRadius),
+                   Theme::surface.resolve(appearance));
 
     if (m_selected)
         strokeInside(p, card, 8, accent, 1.5);

@@ -1197,3 +1197,32 @@ TEST(DecorLooks, LongTemplateNamesEndInAnEllipsis)
     settle();
     EXPECT_GT(page.mainCards().first()->nameLabel()->text().size(), narrow.size());
 }
+TEST(DecorLooks, TheHoverButtonReadsOverAnyBackground)
+{
+    // Its end sits over the template's frame; a dark frame must not swallow it.
+    Profile p;
+    TemplateModel dark = named("深色");
+    dark.background = TemplateBackground::solid(QStringLiteral("#101010"));
+    p.templates->setTemplates({dark, named("其他")});
+    p.settings->update([&](AppSettings &s) { s.template_.defaultTemplateID = p.templates->templates().at(1).id; });
+    TemplateSettingsPage page(*p.templates, *p.settings, p.dialogs());
+    page.resize(700, 900);
+    page.show();
+    settle();
+    TemplateCard *card = page.mainCards().first();
+    card->setHovered(true);
+    settle();
+    ASSERT_TRUE(card->setDefaultButton()->isVisible());
+    const QImage shot = grabbed(*card);
+    const QRect badge = card->setDefaultButton()->geometry();
+    const QRect frameSide(int(card->thumbnailRect().right()) - 20 + 1, badge.top() + 2, badge.right() - int(card->thumbnailRect().right()) + 20 - 2,
+                          badge.height() - 4);
+    int lightest = 0, darkest = 255;
+    for (int y = frameSide.top(); y <= frameSide.bottom(); ++y)
+        for (int x = frameSide.left(); x <= frameSide.right(); ++x) {
+            const int g = qGray(shot.pixel(x, y));
+            lightest = std::max(lightest, g);
+            darkest = std::min(darkest, g);
+        }
+    EXPECT_GT(lightest - darkest, 120) << "the label's end stands out where it crosses the frame";
+}
