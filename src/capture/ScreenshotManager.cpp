@@ -411,9 +411,9 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
 
 // --- Outcomes ------------------------------------------------------------------
 
-ScreenshotManager::Decorated ScreenshotManager::renderWithOptions(QImage image,
-                                                                const std::shared_ptr<const TemplateModel> &templ,
-                                                                const std::shared_ptr<const WatermarkModel> &watermark) const
+ScreenshotManager::Decorated
+ScreenshotManager::renderWithOptions(QImage image, const std::shared_ptr<const TemplateModel> &templ,
+                                     const std::shared_ptr<const WatermarkModel> &watermark) const
 {
     const double scale = renderScale();
     Decorated out;
@@ -466,9 +466,9 @@ QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome out
         // The overlay's own choice replaces the capture's options.
         const bool chosenTemplate = outcome.kind == K::applyTemplate;
         const bool chosenWatermark = outcome.kind == K::applyWatermark;
-        Decorated decorated = renderWithOptions(outcome.image,
-                                                chosenTemplate ? outcome.templ : chosenWatermark ? nullptr : templ,
-                                                chosenWatermark ? outcome.watermark : chosenTemplate ? nullptr : watermark);
+        const auto frame = chosenTemplate ? outcome.templ : chosenWatermark ? nullptr : templ;
+        const auto mark = chosenWatermark ? outcome.watermark : chosenTemplate ? nullptr : watermark;
+        Decorated decorated = renderWithOptions(outcome.image, frame, mark);
         CaptureResult result{std::move(decorated.image), CaptureMode::area, QDateTime::currentDateTime()};
         auto saving = saveAndFinish(std::move(result), decorated.kind, decorated.failure);
         co_await saving;

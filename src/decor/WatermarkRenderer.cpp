@@ -53,12 +53,19 @@ void drawWatermark(QImage &out, const QString &text, const WatermarkModel &water
     const double gap = 44.8 * scale;
     const double stepX = tw + gap;
     const double stepY = th + gap;
+    // On a long scrolling capture most of the square lies beside the image:
+    // copies that cannot touch it (a line's height of slack for overhanging
+    // glyphs) are not laid out at all.
+    const QTransform toImage = p.transform();
+    const QRectF imageRect(0, 0, w, h);
     int row = 0;
     for (double y = -R; row == 0 || y < R; y += stepY, ++row) {
         double x = row % 2 == 0 ? -R : -R - stepX * 0.5;
         const double firstX = x;
-        for (; x == firstX || x < R; x += stepX)
-            label.draw(p, QPointF(x, y), colour);
+        for (; x == firstX || x < R; x += stepX) {
+            if (toImage.mapRect(QRectF(x - th, y - th, tw + 2 * th, 3 * th)).intersects(imageRect))
+                label.draw(p, QPointF(x, y), colour);
+        }
     }
 }
 

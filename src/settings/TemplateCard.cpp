@@ -107,7 +107,8 @@ void TemplateCard::refresh()
 void TemplateCard::elideName()
 {
     // One line that ends in "…" where it does not fit, never a glyph cut in half.
-    const QString shown = m_name->fontMetrics().elidedText(m_template.name, Qt::ElideRight, std::max(0, m_name->width()));
+    const QString shown =
+        m_name->fontMetrics().elidedText(m_template.name, Qt::ElideRight, std::max(0, m_name->width()));
     if (m_name->text() != shown)
         setPlainText(m_name, shown);
 }

@@ -233,3 +233,17 @@ TEST(WatermarkRenderer, TallCapturesGetTheirBottomCorner)
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(QRectF(ink)));
 }
+
+TEST(WatermarkRenderer, TiledTallCaptureIsCoveredToItsEnd)
+{
+    const auto out = renderWatermarkImage(white(300, 40000), mark(WatermarkPosition::tiled, QStringLiteral("WWWW")), 2);
+    ASSERT_TRUE(out);
+    // Ink in every 2000-row band, the last one included.
+    for (int band = 0; band < 20; ++band) {
+        bool inked = false;
+        for (int y = band * 2000; y < (band + 1) * 2000 && !inked; y += 3)
+            for (int x = 0; x < 300 && !inked; x += 3)
+                inked = qGray(out->pixel(x, y)) < 200;
+        EXPECT_TRUE(inked) << "band " << band;
+    }
+}

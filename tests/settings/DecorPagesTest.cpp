@@ -1085,7 +1085,8 @@ TEST(DecorDialogs, LogoChooserStartsInThePicturesFolderInChinese)
     ASSERT_TRUE(fileType);
     const QString text = fileType->text();
     EXPECT_NE(text, QStringLiteral("Files of type:"));
-    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00; })) << text.toStdString();
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00; }))
+        << text.toStdString();
 }
 
 TEST(TemplateEditorSections, ChipsShowAmpersandsVerbatim)
@@ -1215,7 +1216,8 @@ TEST(DecorLooks, TheHoverButtonReadsOverAnyBackground)
     ASSERT_TRUE(card->setDefaultButton()->isVisible());
     const QImage shot = grabbed(*card);
     const QRect badge = card->setDefaultButton()->geometry();
-    const QRect frameSide(int(card->thumbnailRect().right()) - 20 + 1, badge.top() + 2, badge.right() - int(card->thumbnailRect().right()) + 20 - 2,
+    const int placeholderRight = int(card->thumbnailRect().right()) - 20; // the frame lies beyond it
+    const QRect frameSide(placeholderRight + 1, badge.top() + 2, badge.right() - placeholderRight - 2,
                           badge.height() - 4);
     int lightest = 0, darkest = 255;
     for (int y = frameSide.top(); y <= frameSide.bottom(); ++y)
