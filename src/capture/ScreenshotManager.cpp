@@ -411,70 +411,74 @@ QCoro::Task<void> ScreenshotManager::openCanvasOnMainScreen(QImage image)
 
 // --- Outcomes ------------------------------------------------------------------
 
-QImage ScreenshotManager::renderWithOptions(QImage image, const std::shared_ptr<const TemplateModel> &templ,
-                                            const std::shared_ptr<const WatermarkModel> &watermark) const
+ScreenshotManager::Decorated
+ScreenshotManager::renderWithOptions(QImage image, const std::shared_ptr<const TemplateModel> &templ,
+                                     const std::shared_ptr<const WatermarkModel> &watermark) const
 {
     const double scale = renderScale();
+    Decorated out;
+    QStringList failures;
     // The frame first, the watermark on the framed picture; a failed step
-    // keeps the picture as it was before it.
+    // keeps the picture as it was before it, and the user is told: a file
+    // must never pass for framed or marked when it is not.
+    bool framed = false, marked = false;
     if (templ && renderTemplate) {
-        if (std::optional<QImage> framed = renderTemplate(image, *templ, scale))
-            image = std::move(*framed);
+        if (std::optional<QImage> rendered = renderTemplate(image, *templ, scale)) {
+            image = std::move(*rendered);
+            framed = true;
+        } else {
+            failures << TemplateError{}.userMessage();
+        }
     }
     if (watermark && renderWatermark) {
-        if (std::optional<QImage> marked = renderWatermark(image, *watermark, scale))
-            image = std::move(*marked);
+        if (std::optional<QImage> rendered = renderWatermark(image, *watermark, scale)) {
+            image = std::move(*rendered);
+            marked = true;
+        } else {
+            failures << WatermarkError{}.userMessage();
+        }
     }
-    return image;
+    out.image = std::move(image);
+    out.kind = framed ? HistoryKind::template_ : marked ? HistoryKind::watermark : HistoryKind::plain;
+    out.failure = failures.join(QStringLiteral("，"));
+    return out;
 }
 
 QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome outcome, QList<ScreenContext> contexts,
                                                             std::shared_ptr<const TemplateModel> templ,
                                                             std::shared_ptr<const WatermarkModel> watermark)
 {
-    const HistoryKind kind = templ ? HistoryKind::template_ : watermark ? HistoryKind::watermark : HistoryKind::plain;
     using K = SelectionOutcome::Kind;
     switch (outcome.kind) {
     case K::copy: {
-        const QImage image = renderWithOptions(outcome.image, templ, watermark);
-        copyImageToPasteboard(image);
+        const Decorated decorated = renderWithOptions(outcome.image, templ, watermark);
+        copyImageToPasteboard(decorated.image);
         if (m_settings.settings().general.playSound && beep)
             beep();
-        qCInfo(lcCapture, "Area capture copied %ldx%ld", long(image.width()), long(image.height()));
+        if (!decorated.failure.isEmpty())
+            showError(decorated.failure);
+        qCInfo(lcCapture, "Area capture copied %ldx%ld", long(decorated.image.width()), long(decorated.image.height()));
         break;
     }
-    case K::finish: {
-        QImage image = renderWithOptions(outcome.image, templ, watermark);
-        CaptureResult result{std::move(image), CaptureMode::area, QDateTime::currentDateTime()};
-        auto saving = saveAndFinish(std::move(result), kind);
+    case K::finish:
+    case K::applyTemplate:
+    case K::applyWatermark: {
+        // The overlay's own choice replaces the capture's options.
+        const bool chosenTemplate = outcome.kind == K::applyTemplate;
+        const bool chosenWatermark = outcome.kind == K::applyWatermark;
+        const auto frame = chosenTemplate ? outcome.templ : chosenWatermark ? nullptr : templ;
+        const auto mark = chosenWatermark ? outcome.watermark : chosenTemplate ? nullptr : watermark;
+        Decorated decorated = renderWithOptions(outcome.image, frame, mark);
+        CaptureResult result{std::move(decorated.image), CaptureMode::area, QDateTime::currentDateTime()};
+        auto saving = saveAndFinish(std::move(result), decorated.kind, decorated.failure);
         co_await saving;
         break;
     }
     case K::saveAs: {
-        QImage image = renderWithOptions(outcome.image, templ, watermark);
-        auto saving = saveAs(std::move(image), kind, outcome.savePath);
-        co_await saving;
-        break;
-    }
-    case K::applyTemplate: {
-        QImage image = outcome.image;
-        if (outcome.templ && renderTemplate) {
-            if (auto framed = renderTemplate(image, *outcome.templ, renderScale()))
-                image = std::move(*framed);
-        }
-        CaptureResult result{std::move(image), CaptureMode::area, QDateTime::currentDateTime()};
-        auto saving = saveAndFinish(std::move(result), HistoryKind::template_);
-        co_await saving;
-        break;
-    }
-    case K::applyWatermark: {
-        QImage image = outcome.image;
-        if (outcome.watermark && renderWatermark) {
-            if (auto marked = renderWatermark(image, *outcome.watermark, renderScale()))
-                image = std::move(*marked);
-        }
-        CaptureResult result{std::move(image), CaptureMode::area, QDateTime::currentDateTime()};
-        auto saving = saveAndFinish(std::move(result), HistoryKind::watermark);
+        Decorated decorated = renderWithOptions(outcome.image, templ, watermark);
+        if (!decorated.failure.isEmpty())
+            showError(decorated.failure);
+        auto saving = saveAs(std::move(decorated.image), decorated.kind, outcome.savePath);
         co_await saving;
         break;
     }
@@ -522,7 +526,7 @@ void ScreenshotManager::copyImageToPasteboard(const QImage &image)
     QGuiApplication::clipboard()->setImage(image);
 }
 
-QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, HistoryKind kind)
+QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, HistoryKind kind, QString notice)
 {
     const bool playSound = m_settings.settings().general.playSound;
     const bool autoCopy = m_settings.settings().general.autoCopyToClipboard;
@@ -537,7 +541,11 @@ QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, History
         if (recordHistory)
             recordHistory(path, image, kind);
         const QString folderName = QFileInfo(path).dir().dirName();
-        ToastPresenter::shared().show(QStringLiteral("已保存到 %1").arg(folderName), QStringLiteral("square.and.arrow.down"));
+        if (notice.isEmpty())
+            ToastPresenter::shared().show(QStringLiteral("已保存到 %1").arg(folderName),
+                                          QStringLiteral("square.and.arrow.down"));
+        else
+            showError(QStringLiteral("%1，已保存到 %2").arg(notice, folderName));
         qCInfo(lcCapture, "Saved screenshot to %s", qUtf8Printable(path));
     } else {
         qCCritical(lcCapture, "Save failed: %s", qUtf8Printable(saved.error()));

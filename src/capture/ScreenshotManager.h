@@ -130,7 +130,9 @@ public:
                                              std::shared_ptr<const WatermarkModel> watermark);
     // Auto-copy, save into the folder, history, toast, sound. Encoding runs
     // off the GUI thread; the task ends when everything is done.
-    QCoro::Task<void> saveAndFinish(CaptureResult result, HistoryKind kind);
+    // `notice`: why a chosen template or watermark is missing from the file;
+    // it goes into the saved toast, which would otherwise replace it at once.
+    QCoro::Task<void> saveAndFinish(CaptureResult result, HistoryKind kind, QString notice = {});
     // Encodes and writes into the save folder under a free name; the path.
     QCoro::Task<Expected<QString, QString>> saveToFolder(CaptureResult result);
     // `chosenPath` empty: the dialog is asked first.
@@ -166,8 +168,16 @@ signals:
 private:
     QCoro::Task<void> presentOnPrimaryScreen(QImage image, CaptureOptions options);
     bool recordingGuard(bool silent);
-    QImage renderWithOptions(QImage image, const std::shared_ptr<const TemplateModel> &templ,
-                             const std::shared_ptr<const WatermarkModel> &watermark) const;
+    // The picture as decorated, the history kind of what was really applied,
+    // and the error text of a decoration that could not be drawn.
+    struct Decorated
+    {
+        QImage image;
+        HistoryKind kind = HistoryKind::plain;
+        QString failure;
+    };
+    Decorated renderWithOptions(QImage image, const std::shared_ptr<const TemplateModel> &templ,
+                                const std::shared_ptr<const WatermarkModel> &watermark) const;
     void showError(const QString &text);
 
     std::unique_ptr<CaptureEngine> m_engine;

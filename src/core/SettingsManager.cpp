@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CustomTextVariables.h"
+#include "HorizontalSpace.h"
 #include "LegacyPrompts.h"
 #include "Log.h"
 #include "SecretStore.h"
@@ -14,23 +15,6 @@
 namespace {
 
 const QString legacyAPIKeyAccount = QStringLiteral("ai.apiKey");
-
-// Spaces, tabs and the other space separators; line breaks stay.
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontal(const QString &s)
-{
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isHorizontalSpace(s.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(s.at(end - 1)))
-        --end;
-    return s.mid(begin, end - begin);
-}
 
 // JSON cannot hold NaN or infinity; finds the first such number.
 QString nonFiniteNumberPath(const QJsonValue &v, const QString &path)

@@ -34,7 +34,8 @@ const QColor darkText = QColor(0x16, 0x18, 0x26);
 const QColor lightText = QColor(0xE9, 0xE9, 0xED);
 
 // Larger outputs are refused rather than attempted (about 1.1 GB of pixels).
-constexpr double maxOutputSide = 32768;
+// No limit per side: a scrolling capture may be tens of thousands of rows
+// tall, and the raster painter draws that far.
 constexpr double maxOutputPixels = 268435456.0;
 
 double clampFinite(double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
@@ -164,7 +165,7 @@ std::optional<QImage> renderTemplateImage(const QImage &image, const TemplateMod
     const FrameLayout f = layOut(t, m, W, H);
     const double outW = std::round(f.width);
     const double outH = std::round(f.height);
-    if (!(outW >= 1 && outH >= 1) || outW > maxOutputSide || outH > maxOutputSide || outW * outH > maxOutputPixels)
+    if (!(outW >= 1 && outH >= 1) || outW * outH > maxOutputPixels)
         return std::nullopt;
     QImage out(int(outW), int(outH), QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())

@@ -59,7 +59,9 @@ void AnnotationToolbarGroup::refreshPickers(bool record)
             pick = nullptr;
         } else {
             pick = make();
-            m_column->insertWidget(index, pick, 0, Qt::AlignHCenter);
+            // Its shadow reaches up into the gap under the strip, behind it.
+            m_column->insertItem(index, quickPickLayoutItem(pick));
+            pick->stackUnder(m_strip);
             pick->show();
         }
         adjustSize();

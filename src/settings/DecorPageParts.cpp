@@ -1,12 +1,14 @@
 #include "settings/DecorPageParts.h"
 
 #include "core/SymbolIcon.h"
+#include "settings/SettingsForm.h"
 #include "ui/CheckerboardView.h"
 #include "ui/Shapes.h"
 #include "ui/SystemStyle.h"
 #include "ui/ThemeSlider.h"
 
 #include <QFontDatabase>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,13 +16,6 @@
 #include <QSizePolicy>
 #include <algorithm>
 #include <cmath>
-
-QString percentText(double fraction)
-{
-    if (!std::isfinite(fraction))
-        return QStringLiteral("0%");
-    return QString::number(qint64(std::llround(std::clamp(fraction, -1e12, 1e12) * 100))) + QLatin1Char('%');
-}
 
 QString pointsText(double value)
 {
@@ -49,6 +44,14 @@ QWidget *sliderWithLabel(ThemeSlider *slider, QLabel *label, int labelWidth)
     layout->addWidget(slider, 0, Qt::AlignVCenter);
     layout->addWidget(label, 0, Qt::AlignVCenter);
     return box;
+}
+
+void removeRowInsets(SettingsFormSection *section)
+{
+    if (auto *box = section->findChild<QFrame *>(QStringLiteral("settingsFormBox"), Qt::FindDirectChildrenOnly)) {
+        if (QLayout *rows = box->layout())
+            rows->setContentsMargins(0, 0, 0, 0);
+    }
 }
 
 void keepRoomWhenHidden(QWidget *widget)
@@ -87,6 +90,8 @@ QPushButton *addItemButton(const QString &text)
 QLabel *secondaryLabel(const QString &text, const QString &accessibleName)
 {
     auto *label = new QLabel(text);
+    // It shows user names ("默认模板"): never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setAccessibleName(accessibleName);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText,

@@ -15,8 +15,6 @@ class QPainter;
 class QWidget;
 class ThemeSlider;
 
-// "29%" for 0.29: rounded, as the property chips show it.
-QString percentText(double fraction);
 // "12 px" for 12.9: whole points, towards zero.
 QString pointsText(double value);
 
@@ -39,8 +37,13 @@ private:
 
 // A flat "plus" button that adds an item ("新建模板", "添加字段", ...).
 QPushButton *addItemButton(const QString &text);
-// A value shown in the secondary text colour.
+// A value shown in the secondary text colour, as plain text.
 QLabel *secondaryLabel(const QString &text, const QString &accessibleName);
+
+// The preview sections: their one row fills the section's box edge to edge,
+// with no row insets.
+class SettingsFormSection;
+void removeRowInsets(SettingsFormSection *section);
 
 // Hidden controls keep their room, so the row does not jump when they show.
 void keepRoomWhenHidden(QWidget *widget);

@@ -31,6 +31,15 @@ void TemplateCanvasPreview::setTemplate(const TemplateModel &templ)
     update();
 }
 
+void TemplateCanvasPreview::refresh()
+{
+    const QSize hintBefore = sizeHint();
+    m_stale = true;
+    if (sizeHint() != hintBefore)
+        updateGeometry();
+    update();
+}
+
 QImage TemplateCanvasPreview::placeholderCapture(double devicePixelRatio, Appearance appearance)
 {
     const double r = devicePixelRatio > 0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1.0;

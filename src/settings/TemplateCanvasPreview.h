@@ -18,6 +18,8 @@ public:
     const TemplateModel &templ() const { return m_template; }
     // Renders again when the template differs.
     void setTemplate(const TemplateModel &templ);
+    // Renders again: what the texts resolve to (the custom fields) changed.
+    void refresh();
 
     // The renderer's output for the stand-in capture at `devicePixelRatio`
     // (device pixels, the ratio set on the image); null when rendering failed.

@@ -2,6 +2,7 @@
 
 #include "core/SymbolIcon.h"
 #include "decor/TemplateBackgroundPaint.h"
+#include "ui/PlainText.h"
 #include "ui/Shapes.h"
 #include "ui/StatusTag.h"
 #include "ui/SystemStyle.h"
@@ -31,6 +32,8 @@ TemplateCard::TemplateCard(const TemplateModel &templ, bool isSelected, bool isD
     m_name = new QLabel(this);
     m_name->setFont(SystemStyle::font(SystemStyle::TextStyle::callout));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->installEventFilter(this);
     m_menuButton = new QToolButton(this);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
@@ -46,7 +49,9 @@ TemplateCard::TemplateCard(const TemplateModel &templ, bool isSelected, bool isD
     m_menu->addAction(QStringLiteral("设为默认"), this, [this, call] { call(onSetDefault); });
     m_menu->addAction(QStringLiteral("复制"), this, [this, call] { call(onDuplicate); });
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("删除"), this, [this, call] { call(onDelete); });
+    // Marked as destructive the way the platform's menus can: the red trash symbol.
+    m_menu->addAction(SymbolIcon::icon(QStringLiteral("trash"), SystemStyle::red(systemAppearance())),
+                      QStringLiteral("删除"), this, [this, call] { call(onDelete); });
     m_menuButton->setMenu(m_menu);
     nameRow->addWidget(m_name, 1);
     nameRow->addWidget(m_menuButton, 0);
@@ -82,10 +87,11 @@ void TemplateCard::refresh()
 {
     const Appearance appearance = effectiveAppearance(this);
     // Texts and icons only when they change: each change lays the gallery out again.
-    if (m_name->text() != m_template.name) {
-        m_name->setText(m_template.name);
-        m_name->setToolTip(m_template.name);
+    if (m_shownName != m_template.name) {
+        m_shownName = m_template.name;
+        setPlainToolTip(m_name, m_template.name);
         setAccessibleName(m_template.name.isEmpty() ? QStringLiteral("模板") : m_template.name);
+        elideName();
     }
     if (m_menuButton->icon().isNull() || m_iconAppearance != appearance) {
         m_iconAppearance = appearance;
@@ -95,7 +101,16 @@ void TemplateCard::refresh()
     m_tag->setVisible(m_default);
     m_setDefault->setVisible(!m_default && m_hovered);
     placeBadge();
-    update();
+    update(); // the button's plate comes and goes with it
+}
+
+void TemplateCard::elideName()
+{
+    // One line that ends in "…" where it does not fit, never a glyph cut in half.
+    const QString shown =
+        m_name->fontMetrics().elidedText(m_template.name, Qt::ElideRight, std::max(0, m_name->width()));
+    if (m_name->text() != shown)
+        setPlainText(m_name, shown);
 }
 
 QRectF TemplateCard::thumbnailRect() const
@@ -129,6 +144,13 @@ void TemplateCard::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+bool TemplateCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_name && event->type() == QEvent::Resize)
+        elideName();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TemplateCard::paintEvent(QPaintEvent *)
 {
     const Appearance appearance = effectiveAppearance(this);
@@ -147,6 +169,12 @@ void TemplateCard::paintEvent(QPaintEvent *)
     drawTemplateBackground(p, m_template.background, thumb, appearance);
     p.restore();
     p.fillPath(continuousRoundedRect(thumb.adjusted(20, 16, -20, -16), 3), Theme::surfaceSunken.resolve(appearance));
+    // The hover button is a bordered label without a fill: over a dark
+    // background its text would vanish where it crosses the frame. A plate
+    // of the surface colour keeps it whole and readable on any background.
+    if (m_setDefault->isVisible())
+        p.fillPath(continuousRoundedRect(QRectF(m_setDefault->geometry()), ThemeButton::kRadius),
+                   Theme::surface.resolve(appearance));
 
     if (m_selected)
         strokeInside(p, card, 8, accent, 1.5);

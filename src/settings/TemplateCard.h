@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -51,16 +52,19 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
     void placeBadge();
+    void elideName();
 
     TemplateModel m_template;
     bool m_selected;
     bool m_default;
     bool m_hovered = false;
     Appearance m_iconAppearance = Appearance::light;
+    std::optional<QString> m_shownName; // the name the label was last elided from
     QLabel *m_name;
     StatusTag *m_tag;
     ThemeButton *m_setDefault;

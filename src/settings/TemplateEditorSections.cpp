@@ -1,5 +1,6 @@
 #include "settings/TemplateEditorSections.h"
 
+#include "core/HorizontalSpace.h"
 #include "core/SettingsManager.h"
 #include "decor/LogoImage.h"
 #include "decor/TemplateBackgroundPaint.h"
@@ -29,17 +30,6 @@ const QStringList &builtinFieldNames()
     static const QStringList names{QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("用户名"),
                                    QStringLiteral("设备名称")};
     return names;
-}
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype from = 0, to = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
 }
 
 // A 26-point tile of a background preset with the accent ring when chosen.
@@ -109,7 +99,7 @@ QStringList templateFieldChoices(const QList<CustomField> &customFields)
 {
     QStringList choices = builtinFieldNames();
     for (const CustomField &field : customFields) {
-        const QString name = trimmedSpacesAndTabs(field.name);
+        const QString name = trimHorizontal(field.name);
         if (!name.isEmpty() && !builtinFieldNames().contains(name))
             choices << name;
     }
@@ -137,8 +127,11 @@ TemplateEditorSections::TemplateEditorSections(TemplateManager &manager, Setting
 {
     auto *previewSection = form->addSection(QStringLiteral("编辑「」"));
     m_header = previewSection->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_header)
+        m_header->setTextFormat(Qt::PlainText); // it holds the template's name
     m_preview = new TemplateCanvasPreview(templ);
     previewSection->addWideRow(m_preview);
+    removeRowInsets(previewSection);
 
     auto *controls = form->addSection();
     m_name = new QLineEdit;
@@ -149,7 +142,8 @@ TemplateEditorSections::TemplateEditorSections(TemplateManager &manager, Setting
     auto *swatches = new QWidget;
     auto *swatchLayout = new QHBoxLayout(swatches);
     swatchLayout->setContentsMargins(0, 0, 0, 0);
-    swatchLayout->setSpacing(8 - 2 * 4 + 8); // the tiles keep 4 points for the ring on each side
+    // The tiles are 8 points apart; each button keeps 4 of them for its ring.
+    swatchLayout->setSpacing(8 - 2 * 4);
     for (qsizetype i = 0; i < templateBackgroundPresets().size(); ++i) {
         auto *swatch = new BackgroundSwatch(templateBackgroundPresets().at(i), int(i));
         const TemplateBackground preset = templateBackgroundPresets().at(i);
@@ -267,7 +261,12 @@ TemplateEditorSections::TemplateEditorSections(TemplateManager &manager, Setting
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         edit([&text](TemplateModel &t) { t.name = text; });
     });
-    connect(&m_settings, &SettingsManager::changed, this, &TemplateEditorSections::syncChips);
+    connect(&m_settings, &SettingsManager::changed, this, [this] {
+        syncChips();
+        // The footer and the texts resolve the custom fields: a field renamed,
+        // changed or deleted shows at once, as it will in the output.
+        m_preview->refresh();
+    });
     sync();
 }
 
@@ -347,9 +346,11 @@ void TemplateEditorSections::syncChips()
         m_chips.clear();
         m_chipNames = choices;
         for (const QString &name : choices) {
-            auto *chip = new QPushButton(QStringLiteral("{{") + name + QStringLiteral("}}"), m_chipHost);
+            const QString label = QStringLiteral("{{") + name + QStringLiteral("}}");
+            // Shown verbatim: a button reads "&" as the mark of a mnemonic.
+            auto *chip = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), m_chipHost);
             chip->setCheckable(true);
-            chip->setAccessibleName(chip->text());
+            chip->setAccessibleName(label);
             chip->setFont(SystemStyle::font(SystemStyle::TextStyle::caption));
             connect(chip, &QPushButton::toggled, this, [this, name](bool on) { setField(name, on); });
             m_chipLayout->addWidget(chip);

@@ -28,8 +28,9 @@ class ThemeSegmented;
 class ThemeSlider;
 
 // The four built-in field names, then the custom fields' names trimmed of
-// spaces and tabs, leaving out empty ones and the built-in names; custom
-// duplicates stay (two chips that switch the same name).
+// horizontal white space as they are published, leaving out empty ones and
+// the built-in names; custom duplicates stay (two chips that switch the same
+// name).
 QStringList templateFieldChoices(const QList<CustomField> &customFields);
 
 // The four background presets of the editor, in order.

@@ -161,8 +161,10 @@ void TemplateSettingsPage::setDefault(const QUuid &id)
 void TemplateSettingsPage::requestDelete(const TemplateModel &templ)
 {
     m_pendingDelete = templ;
-    const QString title = QStringLiteral("删除模板「") + templ.name + QStringLiteral("」？");
-    const bool confirmed = m_dialogs.confirmDelete && m_dialogs.confirmDelete(this, title);
+    // A short title (window managers cut long ones); the question names the 模板.
+    const QString question = QStringLiteral("删除模板「") + templ.name + QStringLiteral("」？");
+    const bool confirmed =
+        m_dialogs.confirmDelete && m_dialogs.confirmDelete(this, QStringLiteral("删除模板"), question);
     if (confirmed)
         confirmDelete();
     else

@@ -1,7 +1,9 @@
 #include "settings/WatermarkLibraryRow.h"
 
+#include "core/HorizontalSpace.h"
 #include "core/SymbolIcon.h"
 #include "settings/DecorPageParts.h"
+#include "ui/PlainText.h"
 #include "ui/StatusTag.h"
 #include "ui/SystemStyle.h"
 #include "ui/ThemeButton.h"
@@ -13,16 +15,7 @@
 
 QString displayName(const WatermarkModel &watermark)
 {
-    // Horizontal white space only: a line break is part of the name.
-    qsizetype from = 0, to = watermark.name.size();
-    const auto horizontal = [](QChar c) { return c.isSpace() && c != QLatin1Char('\n') && c != QLatin1Char('\r')
-                                                 && c != QChar(0x0B) && c != QChar(0x0C) && c != QChar(0x2028)
-                                                 && c != QChar(0x2029) && c != QChar(0x85); };
-    while (from < to && horizontal(watermark.name.at(from)))
-        ++from;
-    while (to > from && horizontal(watermark.name.at(to - 1)))
-        --to;
-    const QString trimmed = watermark.name.mid(from, to - from);
+    const QString trimmed = trimHorizontal(watermark.name);
     return trimmed.isEmpty() ? QStringLiteral("未命名水印") : trimmed;
 }
 
@@ -112,7 +105,7 @@ void WatermarkLibraryRow::refresh()
     }
     const QString name = displayName(m_watermark);
     if (m_name->text() != name) {
-        m_name->setText(name);
+        setPlainText(m_name, name);
         setAccessibleName(name);
     }
     m_check->setVisible(m_selected);

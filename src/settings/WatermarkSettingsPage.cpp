@@ -9,6 +9,7 @@
 #include "settings/WatermarkLibraryRow.h"
 #include "settings/WatermarkPreview.h"
 #include "ui/ColorPresetRow.h"
+#include "ui/PercentText.h"
 #include "ui/SettingLabel.h"
 #include "ui/SystemStyle.h"
 #include "ui/ThemeSlider.h"
@@ -117,8 +118,10 @@ void WatermarkSettingsPage::setDefault(const QUuid &id)
 void WatermarkSettingsPage::requestDelete(const WatermarkModel &watermark)
 {
     m_pendingDelete = watermark;
-    const QString title = QStringLiteral("删除水印「") + watermark.name + QStringLiteral("」？");
-    const bool confirmed = m_dialogs.confirmDelete && m_dialogs.confirmDelete(this, title);
+    // A short title (window managers cut long ones); the question names the 水印.
+    const QString question = QStringLiteral("删除水印「") + watermark.name + QStringLiteral("」？");
+    const bool confirmed =
+        m_dialogs.confirmDelete && m_dialogs.confirmDelete(this, QStringLiteral("删除水印"), question);
     if (confirmed)
         confirmDelete();
     else
@@ -232,6 +235,8 @@ void WatermarkSettingsPage::buildEditor(const WatermarkModel &watermark)
 
     auto *editor = m_form->addSection(editorTitle(watermark));
     m_editorHeader = sectionHeader(editor);
+    if (m_editorHeader)
+        m_editorHeader->setTextFormat(Qt::PlainText); // it holds the watermark's name
     m_name = new QLineEdit;
     m_name->setAccessibleName(QStringLiteral("名称"));
     editor->addRow(new QLabel(QStringLiteral("名称")), m_name);
@@ -258,6 +263,7 @@ void WatermarkSettingsPage::buildEditor(const WatermarkModel &watermark)
     auto *previewSection = m_form->addSection(QStringLiteral("预览"));
     m_preview = new WatermarkPreview(watermark);
     previewSection->addWideRow(m_preview);
+    removeRowInsets(previewSection);
 
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         edit([&text](WatermarkModel &w) { w.name = text; });

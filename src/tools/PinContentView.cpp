@@ -1,6 +1,7 @@
 #include "tools/PinContentView.h"
 
 #include "tools/PinState.h"
+#include "ui/PercentText.h"
 #include "ui/Symbol.h"
 #include "ui/Theme.h"
 #include "ui/ThemeSlider.h"
@@ -162,7 +163,7 @@ PinContentView::PinContentView(const QImage &image, PinState *state, Actions act
 
 QString PinContentView::opacityText(double opacity)
 {
-    return QString::number(std::lround(opacity * 100)) + QLatin1Char('%');
+    return percentText(opacity);
 }
 
 QStringList PinContentView::contextMenuTexts(bool isClickThrough)

@@ -9,6 +9,7 @@
 #include "core/UserDefaults.h"
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
+#include "decor/WatermarkRenderer.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
@@ -312,7 +313,7 @@ TEST_F(Flows, CopyRendersTemplateThenWatermarkAndWritesNothing)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(Flows, FinishAndApplyOutcomesSaveWithTheirHistoryKinds)
+TEST_F(Flows, FinishAndApplyOutcomesSaveWithTheKindOfWhatWasApplied)
 {
     manager->renderTemplate = [](const QImage &img, const TemplateModel &, double) {
         return std::optional<QImage>(solid(img.size() + QSize(4, 4), Qt::black));
@@ -328,18 +329,76 @@ TEST_F(Flows, FinishAndApplyOutcomesSaveWithTheirHistoryKinds)
     runTask(manager->handleSelectionOutcome(SelectionOutcome::applyWatermark(shot, *mark), {}, templ, nullptr));
     runTask(manager->handleSelectionOutcome(SelectionOutcome::applyTemplate(shot, *templ), {}, nullptr, mark));
     runTask(manager->handleSelectionOutcome(SelectionOutcome::finish(shot), {}, nullptr, mark));
+    const QString failed = QStringLiteral("水印叠加失败，已保存到 Quorvel");
+    const struct
+    {
+        HistoryKind kind;
+        QSize size;
+        QString toast;
+    } expected[] = {
+        {HistoryKind::template_, {14, 14}, failed}, // framed; the watermark is missing and said so
+        {HistoryKind::plain, {10, 10}, failed},     // the template option is not used
+        {HistoryKind::template_, {14, 14}, QStringLiteral("已保存到 Quorvel")},
+        {HistoryKind::plain, {10, 10}, failed},
+    };
     ASSERT_EQ(history.size(), 4);
-    EXPECT_EQ(std::get<2>(history[0]), HistoryKind::template_);
-    EXPECT_EQ(std::get<1>(history[0]).size(), QSize(14, 14));
-    EXPECT_EQ(std::get<2>(history[1]), HistoryKind::watermark);
-    EXPECT_EQ(std::get<1>(history[1]).size(), QSize(10, 10)); // the template option is not used
-    EXPECT_EQ(std::get<2>(history[2]), HistoryKind::template_);
-    EXPECT_EQ(std::get<1>(history[2]).size(), QSize(14, 14));
-    EXPECT_EQ(std::get<2>(history[3]), HistoryKind::watermark);
-    EXPECT_EQ(savedFiles().size(), 4);
     ASSERT_EQ(toasts.size(), 4);
-    EXPECT_EQ(toasts.first(), std::make_pair(QStringLiteral("已保存到 Quorvel"), QStringLiteral("square.and.arrow.down")));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::get<2>(history[i]), expected[i].kind) << i;
+        EXPECT_EQ(std::get<1>(history[i]).size(), expected[i].size) << i;
+        EXPECT_EQ(toasts[i].first, expected[i].toast) << i;
+        EXPECT_EQ(ToastPresenter::isErrorIcon(toasts[i].second), expected[i].toast == failed) << i;
+    }
+    EXPECT_EQ(savedFiles().size(), 4);
     EXPECT_EQ(beeps, 4);
+}
+
+TEST_F(Flows, ATemplateThatCannotBeDrawnIsNeverPassedOffAsApplied)
+{
+    manager->renderTemplate = [](const QImage &, const TemplateModel &, double) { return std::optional<QImage>(); };
+    const QImage shot = solid({10, 10}, Qt::green);
+    runTask(manager->handleSelectionOutcome(SelectionOutcome::copy(shot), {}, std::make_shared<const TemplateModel>(),
+                                            nullptr));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].first, QStringLiteral("模板合成失败"));
+    EXPECT_TRUE(ToastPresenter::isErrorIcon(toasts[0].second));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(10, 10));
+    runTask(manager->handleSelectionOutcome(SelectionOutcome::applyTemplate(shot, TemplateModel{}), {}, nullptr,
+                                            nullptr));
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(std::get<2>(history[0]), HistoryKind::plain);
+    EXPECT_EQ(toasts.last().first, QStringLiteral("模板合成失败，已保存到 Quorvel"));
+}
+
+TEST_F(Flows, AWatermarkOnARatioTwoCanvasLandsInItsCornerOfTheSavedFile)
+{
+    // The editor canvas and delayed captures hand over images that carry the
+    // screen's ratio; the file must show the mark where it was asked for.
+    manager->renderWatermark = [](const QImage &img, const WatermarkModel &w, double) {
+        return renderWatermarkImage(img, w, 2);
+    };
+    QImage shot = solid({800, 500}, Qt::white);
+    shot.setDevicePixelRatio(2);
+    WatermarkModel mark;
+    mark.text = QStringLiteral("WWWW");
+    mark.position = WatermarkPosition::bottomRight;
+    mark.opacity = 1;
+    runTask(manager->handleSelectionOutcome(SelectionOutcome::applyWatermark(shot, mark), {}, nullptr, nullptr));
+    ASSERT_EQ(savedFiles().size(), 1);
+    const QImage saved(QDir(saveFolder).filePath(savedFiles().first()));
+    ASSERT_EQ(saved.size(), QSize(800, 500));
+    QRect ink;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            if (qGray(saved.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    // 22.4 pixels in from the right and bottom edges, at the 28-pixel size of scale 2.
+    EXPECT_NEAR(ink.right(), 800 - 22.4, 4);
+    EXPECT_LE(ink.bottom(), 500 - 22.4); // the line box ends there; the letters end above its descent
+    EXPECT_GT(ink.bottom(), 500 - 22.4 - 16);
+    EXPECT_GT(ink.height(), 14);
+    EXPECT_LT(ink.height(), 40);
 }
 
 TEST_F(Flows, HandOffsRunAfterTheFlowAndRecordNeedsAValidScreen)

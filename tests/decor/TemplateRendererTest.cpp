@@ -293,3 +293,19 @@ TEST(TemplateRenderer, NumbersFromTheFileAreClamped)
     }
     EXPECT_FALSE(renderTemplateImage(QImage(), plain(), 1));
 }
+
+TEST(TemplateRenderer, ScrollingCapturesTallerThanAnyScreenAreFramedToTheirEnd)
+{
+    // 40000 rows is what scrolling capture may stitch; the frame and the
+    // capture's rounded corners must reach its far end.
+    TemplateModel t = plain();
+    t.border = TemplateBorder{2, 12, QStringLiteral("#0000FF")};
+    const auto out = renderTemplateImage(filled(60, 40000, Qt::red), t, 2);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->size(), QSize(60 + 104, 40000 + 104));
+    const int bottom = 52 + 40000;
+    EXPECT_TRUE(pixelNear(*out, 52 + 30, bottom - 100, Qt::red));
+    EXPECT_TRUE(pixelNear(*out, 52 + 30, bottom - 1, Qt::blue, 40)); // the outline along the bottom edge
+    EXPECT_TRUE(pixelNear(*out, 52 + 30, bottom + 20, Qt::white));
+    EXPECT_TRUE(pixelNear(*out, 52, bottom - 1, Qt::white, 10)); // the rounded corner
+}

@@ -118,6 +118,29 @@ TEST(WatermarkRenderer, TiledInkCoversEveryQuadrantRisingRightwards)
     EXPECT_NEAR(line, -22, 8);
 }
 
+TEST(WatermarkRenderer, CapturesOfAnyPixelRatioGetTheSameInkInPixels)
+{
+    // Delayed captures, history edits and opened files carry the screen's
+    // ratio; the watermark is laid out in the image's pixels all the same.
+    const QList<WatermarkPosition> positions{WatermarkPosition::topLeft,    WatermarkPosition::topRight,
+                                             WatermarkPosition::bottomLeft, WatermarkPosition::bottomRight,
+                                             WatermarkPosition::center,     WatermarkPosition::tiled};
+    for (WatermarkPosition position : positions) {
+        const QImage reference = renderWatermarkImage(white(640, 400), mark(position), 2).value();
+        const QRect referenceInk = inkBox(reference);
+        ASSERT_FALSE(referenceInk.isEmpty()) << rawValue(position).toStdString();
+        for (double ratio : {1.25, 2.0}) {
+            QImage capture = white(640, 400);
+            capture.setDevicePixelRatio(ratio);
+            QImage out = renderWatermarkImage(capture, mark(position), 2).value();
+            EXPECT_EQ(out.devicePixelRatio(), ratio);
+            out.setDevicePixelRatio(1);
+            EXPECT_EQ(inkBox(out), referenceInk) << rawValue(position).toStdString() << " at " << ratio;
+            EXPECT_TRUE(out == reference) << rawValue(position).toStdString() << " at " << ratio;
+        }
+    }
+}
+
 TEST(WatermarkRenderer, WhatDoesNotChangeTheOutput)
 {
     const QImage capture = white(300, 200);
@@ -197,4 +220,30 @@ TEST(WatermarkRenderer, BadScalesFailAndFileNumbersAreClamped)
     EXPECT_EQ(renderWatermarkImage(white(120, 80), w, 1).value(), white(120, 80));
     w.opacity = 40;
     EXPECT_EQ(darkest(renderWatermarkImage(white(120, 80), w, 1).value()), 0);
+}
+
+TEST(WatermarkRenderer, TallCapturesGetTheirBottomCorner)
+{
+    const DecorText label(QStringLiteral("WM 水印"), decorFont(28, QFont::Medium));
+    const QSizeF size(label.naturalWidth(), label.height());
+    const auto out = renderWatermarkImage(white(400, 40000), mark(WatermarkPosition::bottomRight), 2);
+    ASSERT_TRUE(out);
+    const QRectF box(watermarkTextOrigin(WatermarkPosition::bottomRight, QSizeF(400, 40000), size, 2), size);
+    const QRect ink = inkBox(*out);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(QRectF(ink)));
+}
+
+TEST(WatermarkRenderer, TiledTallCaptureIsCoveredToItsEnd)
+{
+    const auto out = renderWatermarkImage(white(300, 40000), mark(WatermarkPosition::tiled, QStringLiteral("WWWW")), 2);
+    ASSERT_TRUE(out);
+    // Ink in every 2000-row band, the last one included.
+    for (int band = 0; band < 20; ++band) {
+        bool inked = false;
+        for (int y = band * 2000; y < (band + 1) * 2000 && !inked; y += 3)
+            for (int x = 0; x < 300 && !inked; x += 3)
+                inked = qGray(out->pixel(x, y)) < 200;
+        EXPECT_TRUE(inked) << "band " << band;
+    }
 }

@@ -3,12 +3,14 @@
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
 #include "core/UserDefaults.h"
+#include "decor/TextVariables.h"
 #include "settings/AutoApplyHint.h"
 #include "settings/DecorPageParts.h"
 #include "settings/FlowLayout.h"
 #include "settings/LogoImport.h"
 #include "settings/TemplateEditorSections.h"
 #include "settings/WatermarkLibraryRow.h"
+#include "ui/PercentText.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,8 @@ TEST(TemplateFieldChoices, BuiltInsThenTrimmedCustomNames)
     const QList<Case> cases{
         {"none", {}, {}},
         {"trimmed of spaces and tabs", {field(" 网址\t")}, {QStringLiteral("网址")}},
+        {"trimmed of full-width and no-break spaces", {field("\u3000网址\u00a0")}, {QStringLiteral("网址")}},
+        {"names of full-width spaces only are left out", {field("\u3000\u2003")}, {}},
         {"a built-in name with spaces gets no second chip", {field("  日期 ")}, {}},
         {"empty and blank names are left out", {field(""), field(" \t ")}, {}},
         {"duplicate custom names stay", {field("站点"), field("站点 ")}, {QStringLiteral("站点"), QStringLiteral("站点")}},
@@ -136,6 +140,27 @@ TEST(TemplateFieldChoices, BuiltInsThenTrimmedCustomNames)
     };
     for (const Case &c : cases)
         EXPECT_EQ(templateFieldChoices(c.fields), builtins + c.extra) << c.what;
+}
+
+TEST(TemplateFieldChoices, EveryChipResolvesToItsFieldsValue)
+{
+    // The chip switches on the name the footer looks up, so the name must be
+    // the one the settings published: trimmed by the same rule.
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    InMemorySecretStore secrets;
+    SettingsManager settings(defaults, secrets);
+    for (const QString &end : {QStringLiteral("\u3000"), QStringLiteral("\u00a0"), QStringLiteral("\t"),
+                               QStringLiteral(" "), QStringLiteral("\u2009")}) {
+        const QString value = QStringLiteral("https://example.org/") + QString::number(end.at(0).unicode());
+        settings.update([&](AppSettings &s) {
+            s.customFields = {CustomField{QUuid::createUuid(), QStringLiteral("网址") + end, value}};
+        });
+        const QStringList choices = templateFieldChoices(settings.settings().customFields);
+        ASSERT_EQ(choices.size(), 5);
+        const QString chip = QStringLiteral("{{") + choices.last() + QStringLiteral("}}");
+        EXPECT_EQ(expandTextVariables(chip), value) << int(end.at(0).unicode());
+    }
 }
 
 TEST(LogoImport, ExtensionOfTheCopy)
@@ -175,6 +200,7 @@ TEST(WatermarkDisplayName, TrimsHorizontalSpaceOnly)
 {
     const QList<std::pair<QString, QString>> cases{
         {QStringLiteral("  原创作品\t"), QStringLiteral("原创作品")},
+        {QStringLiteral("\u3000原创作品\u00a0"), QStringLiteral("原创作品")},
         {QStringLiteral("   "), QStringLiteral("未命名水印")},
         {QString(), QStringLiteral("未命名水印")},
         {QStringLiteral("a\n"), QStringLiteral("a\n")},

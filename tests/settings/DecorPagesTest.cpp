@@ -11,6 +11,7 @@
 #include "core/CustomTextVariables.h"
 #include "platform/XdgPaths.h"
 #include "settings/CustomFieldsSection.h"
+#include "settings/DecorPageDialogs.h"
 #include "settings/LogoImport.h"
 #include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
@@ -22,6 +23,7 @@
 #include "settings/WatermarkPreview.h"
 #include "settings/WatermarkSettingsPage.h"
 #include "ui/ColorPresetRow.h"
+#include "ui/QtTranslations.h"
 #include "ui/SettingLabel.h"
 #include "ui/StatusTag.h"
 #include "ui/ThemeButton.h"
@@ -29,7 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTextDocument>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -72,7 +80,8 @@ struct Profile
     FixedVariables variables;
     // The dialogs' answers and what they were asked.
     bool confirmAnswer = true;
-    QStringList confirmTitles;
+    QStringList confirmTitles; // the questions asked
+    QStringList confirmWindowTitles;
     std::optional<QString> chosenFile;
 
     Profile()
@@ -86,8 +95,9 @@ struct Profile
     DecorPageDialogs dialogs()
     {
         DecorPageDialogs d;
-        d.confirmDelete = [this](QWidget *, const QString &title) {
-            confirmTitles << title;
+        d.confirmDelete = [this](QWidget *, const QString &title, const QString &question) {
+            confirmWindowTitles << title;
+            confirmTitles << question;
             return confirmAnswer;
         };
         d.chooseImageFile = [this](QWidget *) { return chosenFile; };
@@ -243,6 +253,7 @@ TEST(WatermarkSettingsPage, HoverControlsAndTheRowsOwnButtons)
     other->deleteButton()->click();
     settle();
     EXPECT_EQ(p.confirmTitles, QStringList{QStringLiteral("删除水印「公司资料」？")});
+    EXPECT_EQ(p.confirmWindowTitles, QStringList{QStringLiteral("删除水印")});
     EXPECT_EQ(p.watermarks->watermarks().size(), 4);
     p.confirmAnswer = true;
     rowNamed(page, QStringLiteral("公司资料"))->deleteButton()->click();
@@ -539,6 +550,7 @@ TEST(TemplateSettingsPage, CardHoverAndMenu)
     page.mainCards().at(1)->menu()->actions().at(3)->trigger();
     settle();
     EXPECT_EQ(p.confirmTitles, QStringList{QStringLiteral("删除模板「B」？")});
+    EXPECT_EQ(p.confirmWindowTitles, QStringList{QStringLiteral("删除模板")});
     EXPECT_EQ(p.templates->templates().size(), 3);
 
     // A click on the card edits it.
@@ -947,3 +959,272 @@ TEST(DecorPages, HintLinesFollowTheShortcuts)
 }
 
 } // namespace
+
+// --- Names, chips and dialogs show what the user typed ------------------------------
+
+namespace {
+
+// What a screen reader reads: Qt reads the text of markup it takes for rich text.
+QString readAloud(QWidget *w)
+{
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+// What a tooltip shows: Qt renders a tooltip that looks like markup.
+QString shownToolTip(const QWidget *w)
+{
+    if (!Qt::mightBeRichText(w->toolTip()))
+        return w->toolTip();
+    QTextDocument document;
+    document.setHtml(w->toolTip());
+    return document.toPlainText();
+}
+
+// The label lays out every character as typed: taken as markup it would
+// be narrower (tags gone) or hold an image.
+::testing::AssertionResult drawsVerbatim(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        return ::testing::AssertionFailure() << "shows " << label->text().toStdString();
+    if (readAloud(label) != text && label->accessibleName().isEmpty())
+        return ::testing::AssertionFailure() << "reads " << readAloud(label).toStdString();
+    const int needed = QFontMetrics(label->font()).horizontalAdvance(text);
+    if (label->sizeHint().width() < needed)
+        return ::testing::AssertionFailure() << "laid out " << label->sizeHint().width() << " wide, the text needs "
+                                             << needed;
+    return ::testing::AssertionSuccess();
+}
+
+const QStringList markupNames{QStringLiteral("公司<b>资料</b>"), QStringLiteral("<img src=\"logo.png\">"),
+                              QStringLiteral("A&B")};
+
+} // namespace
+
+TEST(DecorNames, TemplateNamesAreShownAsTyped)
+{
+    for (const QString &name : markupNames) {
+        Profile p;
+        TemplateModel t;
+        t.name = name;
+        p.templates->setTemplates({t});
+        p.settings->update([&](AppSettings &s) { s.template_.defaultTemplateID = t.id; });
+        TemplateSettingsPage page(*p.templates, *p.settings, p.dialogs());
+        page.resize(900, 1400);
+        page.show();
+        settle();
+        ASSERT_EQ(page.mainCards().size(), 1);
+        TemplateCard *card = page.mainCards().first();
+        EXPECT_TRUE(drawsVerbatim(card->nameLabel(), name)) << name.toStdString();
+        EXPECT_EQ(shownToolTip(card->nameLabel()), name);
+        EXPECT_EQ(readAloud(card), name);
+        EXPECT_TRUE(drawsVerbatim(page.defaultLabel(), name)) << name.toStdString();
+        ASSERT_TRUE(page.editor());
+        EXPECT_TRUE(drawsVerbatim(page.editor()->header(), QStringLiteral("编辑「") + name + QStringLiteral("」")))
+            << name.toStdString();
+    }
+}
+
+TEST(DecorNames, WatermarkNamesAreShownAsTyped)
+{
+    for (const QString &name : markupNames) {
+        Profile p;
+        WatermarkModel w = p.watermarks->watermarks().first();
+        w.name = name;
+        p.watermarks->update(w);
+        p.settings->update([&](AppSettings &s) { s.watermark.defaultWatermarkID = w.id; });
+        WatermarkSettingsPage page(*p.watermarks, *p.settings, p.dialogs());
+        page.resize(700, 1400);
+        page.show();
+        settle();
+        WatermarkLibraryRow *row = rowNamed(page, name);
+        ASSERT_TRUE(row) << name.toStdString();
+        EXPECT_TRUE(drawsVerbatim(row->nameLabel(), name)) << name.toStdString();
+        EXPECT_TRUE(drawsVerbatim(page.defaultLabel(), name)) << name.toStdString();
+        EXPECT_TRUE(drawsVerbatim(page.editorHeader(), QStringLiteral("编辑「") + name + QStringLiteral("」")))
+            << name.toStdString();
+    }
+}
+
+TEST(DecorDialogs, DeleteQuestionHasAShortTitleAndTheQuestionAsPlainText)
+{
+    for (const QString &name : markupNames) {
+        const QString question = QStringLiteral("删除模板「") + name + QStringLiteral("」？");
+        const auto box = makeDeleteQuestion(nullptr, QStringLiteral("删除模板"), question);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("删除模板"));
+        auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(readAloud(text), question);
+        EXPECT_TRUE(drawsVerbatim(text, question));
+        QStringList buttons;
+        for (QAbstractButton *b : box->buttons())
+            buttons << readAloud(b);
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("删除"), QStringLiteral("取消")}));
+        EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole);
+    }
+}
+
+TEST(DecorDialogs, LogoChooserStartsInThePicturesFolderInChinese)
+{
+    QTemporaryDir dir;
+    testsupport::isolateXdgDirs(dir);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    std::unique_ptr<QFileDialog> dialog;
+    {
+        QtTranslationScope chinese;
+        dialog = makeLogoChooser(nullptr);
+    }
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(pictures).canonicalPath());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择图片"));
+    if (!qtTranslationsAvailable())
+        GTEST_SKIP() << "the system has no Qt Chinese catalogue";
+    // Qt's own labels of the dialog come from the catalogue.
+    auto *fileType = dialog->findChild<QLabel *>(QStringLiteral("fileTypeLabel"));
+    ASSERT_TRUE(fileType);
+    const QString text = fileType->text();
+    EXPECT_NE(text, QStringLiteral("Files of type:"));
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00; }))
+        << text.toStdString();
+}
+
+TEST(TemplateEditorSections, ChipsShowAmpersandsVerbatim)
+{
+    EditorFixture f;
+    f.p.settings->update([](AppSettings &s) {
+        s.customFields = {CustomField{QUuid::createUuid(), QStringLiteral("A&B"), QStringLiteral("x")},
+                          CustomField{QUuid::createUuid(), QStringLiteral("AB"), QStringLiteral("y")}};
+    });
+    settle();
+    ASSERT_EQ(f.editor().fieldChips().size(), 6);
+    QPushButton *ampersand = f.editor().fieldChips().at(4);
+    QPushButton *plain = f.editor().fieldChips().at(5);
+    EXPECT_EQ(readAloud(ampersand), QStringLiteral("{{A&B}}"));
+    // Drawn with its "&": wider than "{{AB}}" and not the same picture.
+    EXPECT_GT(ampersand->sizeHint().width(), plain->sizeHint().width());
+    ampersand->resize(ampersand->sizeHint());
+    plain->resize(ampersand->sizeHint());
+    EXPECT_NE(grabbed(*ampersand), grabbed(*plain));
+    ampersand->click();
+    settle();
+    EXPECT_TRUE(f.stored().enabledFields.contains(QStringLiteral("A&B")));
+}
+
+TEST(TemplateEditorSections, PreviewFollowsTheCustomFields)
+{
+    EditorFixture f;
+    f.p.settings->update([](AppSettings &s) {
+        s.customFields = {CustomField{QUuid::createUuid(), QStringLiteral("网址"), QStringLiteral("example.org")}};
+    });
+    settle();
+    f.editor().setField(QStringLiteral("网址"), true);
+    settle();
+    const QImage withField = f.editor().preview()->renderedImage();
+    // Deleting the field takes its value out of the footer, as out of the output.
+    f.p.settings->update([](AppSettings &s) { s.customFields.clear(); });
+    settle();
+    const QImage without = f.editor().preview()->renderedImage();
+    EXPECT_NE(without, withField);
+    const double ratio = f.editor().preview()->devicePixelRatioF();
+    const auto expected = renderTemplateImage(
+        TemplateCanvasPreview::placeholderCapture(ratio, effectiveAppearance(f.editor().preview())), f.stored(), ratio);
+    ASSERT_TRUE(expected);
+    QImage shown = without;
+    shown.setDevicePixelRatio(1);
+    EXPECT_EQ(shown, *expected);
+}
+
+TEST(DecorLooks, SwatchesEdgeToEdgePreviewsAndCards)
+{
+    EditorFixture f;
+    f.page->show();
+    settle();
+    // Background tiles (26 points, inset 4 in their buttons) are 8 points apart.
+    const QList<QPushButton *> swatches = f.editor().backgroundSwatches();
+    ASSERT_EQ(swatches.size(), 4);
+    for (int i = 1; i < swatches.size(); ++i) {
+        const QRect before = swatches.at(i - 1)->geometry().adjusted(4, 4, -4, -4);
+        const QRect after = swatches.at(i)->geometry().adjusted(4, 4, -4, -4);
+        EXPECT_EQ(after.left() - before.right() - 1, 8) << i;
+    }
+    // The preview fills its section's box: no row insets around the checkerboard.
+    QWidget *preview = f.editor().preview();
+    EXPECT_EQ(preview->geometry(), static_cast<QFrame *>(preview->parentWidget())->contentsRect());
+    WatermarkSettingsPage watermarks(*f.p.watermarks, *f.p.settings, f.p.dialogs());
+    watermarks.resize(700, 1400);
+    watermarks.show();
+    settle();
+    EXPECT_EQ(watermarks.preview()->geometry(),
+              static_cast<QFrame *>(watermarks.preview()->parentWidget())->contentsRect());
+
+    // "删除" in the card's menu carries the red trash symbol.
+    TemplateCard *card = f.page->mainCards().first();
+    QAction *remove = card->menu()->actions().at(3);
+    ASSERT_EQ(remove->text(), QStringLiteral("删除"));
+    const QImage icon = remove->icon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    QColor ink;
+    for (int y = 0; y < icon.height() && !ink.isValid(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (qAlpha(icon.pixel(x, y)) > 200) {
+                ink = icon.pixelColor(x, y);
+                break;
+            }
+    ASSERT_TRUE(ink.isValid());
+    EXPECT_GT(ink.red(), 2 * ink.green());
+}
+
+TEST(DecorLooks, LongTemplateNamesEndInAnEllipsis)
+{
+    Profile p;
+    const QString longName = QStringLiteral("一个非常非常非常非常非常非常非常非常长的模板名称");
+    TemplateModel t;
+    t.name = longName;
+    p.templates->setTemplates({t});
+    TemplateSettingsPage page(*p.templates, *p.settings, p.dialogs());
+    page.resize(520, 900);
+    page.show();
+    settle();
+    TemplateCard *card = page.mainCards().first();
+    QLabel *label = card->nameLabel();
+    ASSERT_LT(label->width(), QFontMetrics(label->font()).horizontalAdvance(longName));
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+    EXPECT_EQ(readAloud(card), longName);
+    // Wider: more of the name shows.
+    const QString narrow = label->text();
+    page.resize(1200, 900);
+    settle();
+    EXPECT_GT(page.mainCards().first()->nameLabel()->text().size(), narrow.size());
+}
+TEST(DecorLooks, TheHoverButtonReadsOverAnyBackground)
+{
+    // Its end sits over the template's frame; a dark frame must not swallow it.
+    Profile p;
+    TemplateModel dark = named("深色");
+    dark.background = TemplateBackground::solid(QStringLiteral("#101010"));
+    p.templates->setTemplates({dark, named("其他")});
+    p.settings->update([&](AppSettings &s) { s.template_.defaultTemplateID = p.templates->templates().at(1).id; });
+    TemplateSettingsPage page(*p.templates, *p.settings, p.dialogs());
+    page.resize(700, 900);
+    page.show();
+    settle();
+    TemplateCard *card = page.mainCards().first();
+    card->setHovered(true);
+    settle();
+    ASSERT_TRUE(card->setDefaultButton()->isVisible());
+    const QImage shot = grabbed(*card);
+    const QRect badge = card->setDefaultButton()->geometry();
+    const int placeholderRight = int(card->thumbnailRect().right()) - 20; // the frame lies beyond it
+    const QRect frameSide(placeholderRight + 1, badge.top() + 2, badge.right() - placeholderRight - 2,
+                          badge.height() - 4);
+    int lightest = 0, darkest = 255;
+    for (int y = frameSide.top(); y <= frameSide.bottom(); ++y)
+        for (int x = frameSide.left(); x <= frameSide.right(); ++x) {
+            const int g = qGray(shot.pixel(x, y));
+            lightest = std::max(lightest, g);
+            darkest = std::min(darkest, g);
+        }
+    EXPECT_GT(lightest - darkest, 120) << "the label's end stands out where it crosses the frame";
+}

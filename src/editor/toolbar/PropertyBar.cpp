@@ -6,6 +6,7 @@
 #include "editor/toolbar/ToolbarSession.h"
 #include "ui/HoverTip.h"
 #include "ui/PaintedAccessible.h"
+#include "ui/PercentText.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -183,7 +184,7 @@ void PropertyBar::build()
         c.key = chipKey(field);
         c.value = getter(s, member);
         c.setValue = setter(s, member);
-        c.display = percent ? &ChipFormat::percent : &ChipFormat::integer;
+        c.display = percent ? &percentText : &ChipFormat::integer;
         c.slidable = true;
         c.range = std::make_pair(lo, hi);
         c.model = s;

@@ -5,16 +5,44 @@
 #include "ui/Theme.h"
 
 #include <QLabel>
+#include <QWidgetItem>
+#include <algorithm>
 #include <QPainter>
 
+QMargins QuickPickPanel::shadowRoom() { return chromeShadowMargins(Theme::panelChrome); }
+
 namespace {
-QMargins shadowRoom()
-{
-    QMargins m = chromeShadowMargins(Theme::panelChrome);
-    m.setTop(0);
-    return m;
-}
+class ReachingUpItem : public QWidgetItem {
+public:
+    ReachingUpItem(QWidget *widget, int above) : QWidgetItem(widget), m_above(above) {}
+    QSize sizeHint() const override { return lessAbove(QWidgetItem::sizeHint()); }
+    QSize minimumSize() const override { return lessAbove(QWidgetItem::minimumSize()); }
+    QSize maximumSize() const override { return lessAbove(QWidgetItem::maximumSize()); }
+    int heightForWidth(int width) const override
+    {
+        const int h = QWidgetItem::heightForWidth(width);
+        return h < 0 ? h : std::max(0, h - m_above);
+    }
+    void setGeometry(const QRect &rect) override { QWidgetItem::setGeometry(rect.adjusted(0, -m_above, 0, 0)); }
+    QRect geometry() const override { return QWidgetItem::geometry().adjusted(0, m_above, 0, 0); }
+
+private:
+    QSize lessAbove(QSize size) const
+    {
+        if (size.height() < QWIDGETSIZE_MAX)
+            size.setHeight(std::max(0, size.height() - m_above));
+        return size;
+    }
+    int m_above;
+};
 } // namespace
+
+QLayoutItem *quickPickLayoutItem(QuickPickPanel *panel)
+{
+    auto *item = new ReachingUpItem(panel, QuickPickPanel::shadowRoom().top());
+    item->setAlignment(Qt::AlignHCenter);
+    return item;
+}
 
 QuickPickPanel::QuickPickPanel(QWidget *parent) : QWidget(parent), m_column(new QVBoxLayout(this))
 {

@@ -2,8 +2,8 @@
 // The frame shared by the template and watermark quick picks: a 250-wide
 // card of the surface colour (0.97) with the panel chrome's border and drop
 // shadow, 8 of padding inside, and its small building blocks. The widget is
-// wider and taller than the card by the room its shadow needs (none above:
-// the card sits right under the tool strip).
+// larger than the card by the room its shadow needs on every side; laid out
+// through quickPickLayoutItem, the room above overlaps what sits above it.
 #include <QAbstractButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -21,6 +21,8 @@ public:
     QVBoxLayout *column() const { return m_column; }
     // The card inside the widget.
     QRect cardRect() const;
+    // The room for the shadow around the card.
+    static QMargins shadowRoom();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -28,6 +30,13 @@ protected:
 private:
     QVBoxLayout *m_column;
 };
+
+// The item to put a panel into a column with: the column lays out the card
+// and the room beside and below it, while the widget reaches up by the room
+// above, so the shadow shows in the gap to the bar above. Stack the panel
+// under that bar, which keeps its clicks.
+class QLayoutItem;
+QLayoutItem *quickPickLayoutItem(QuickPickPanel *panel);
 
 // A 1-high hairline (ink at 0.16) with 2.8 above and below.
 QWidget *makeQuickPickDivider(QWidget *parent);

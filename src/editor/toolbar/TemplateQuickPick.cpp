@@ -4,6 +4,7 @@
 #include "editor/toolbar/BarStyle.h"
 #include "editor/toolbar/ToolbarSession.h"
 #include "ui/HoverTip.h"
+#include "ui/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -27,7 +28,7 @@ TemplateSwatchButton::TemplateSwatchButton(TemplateModel templ, QWidget *parent)
     setFixedSize(34, 34);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(m_template.name);
+    setPlainToolTip(this, m_template.name);
     setHoverTip(this, m_template.name);
     setAccessibleName(m_template.name);
 }

@@ -1,10 +1,12 @@
 #include "editor/toolbar/WatermarkQuickPick.h"
 
+#include "core/HorizontalSpace.h"
 #include "decor/TextVariables.h"
 #include "decor/WatermarkColorSwatches.h"
 #include "editor/toolbar/BarStyle.h"
 #include "editor/toolbar/PropertyChips.h"
 #include "editor/toolbar/ToolbarSession.h"
+#include "ui/PercentText.h"
 #include "ui/ThemeButton.h"
 #include "ui/ThemeTextField.h"
 
@@ -32,17 +34,6 @@ WatermarkPosition positionAt(double index)
     return allPositions().at(i);
 }
 
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0, end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -50,6 +41,13 @@ QString trimSpacesAndTabs(const QString &text)
 WatermarkQuickPickRow::WatermarkQuickPickRow(WatermarkModel watermark, std::function<void()> action, QWidget *parent)
     : QuickPickRow(40, watermark.name, std::move(action), parent), m_watermark(std::move(watermark))
 {
+}
+
+QRectF WatermarkQuickPickRow::iconRect() const
+{
+    // A 16-point symbol centred in its 30-point column.
+    const QRectF column(5.6, 0, 30, height());
+    return QRectF(column.center().x() - 8, column.center().y() - 8, 16, 16);
 }
 
 QString WatermarkQuickPickRow::previewText() const
@@ -67,7 +65,7 @@ void WatermarkQuickPickRow::paintEvent(QPaintEvent *)
     paintQuickPickRowBackground(p, r, isHovered());
     const QColor accent = BarStyle::accent();
     const QRectF icon(5.6, 0, 30, r.height());
-    BarStyle::paintSymbol(p, QRectF(icon.center().x() - 9, icon.center().y() - 9, 18, 18), m_watermark.icon,
+    BarStyle::paintSymbol(p, iconRect(), m_watermark.icon,
                           isHovered() ? accent : BarStyle::inkSecondary());
 
     const QFont small = BarStyle::font(10);
@@ -147,7 +145,7 @@ WatermarkQuickPick::WatermarkQuickPick(ToolbarSession *session, QWidget *parent)
         m_customOpacity = v;
         refreshControls();
     };
-    opacity.display = [](double v) { return QString::number(int(std::trunc(v * 100))) + QLatin1Char('%'); };
+    opacity.display = &percentText;
     m_opacityChip = new ValueStepperChip(opacity, this);
     m_opacityChip->setAccessibleName(QStringLiteral("透明度"));
 
@@ -175,7 +173,7 @@ WatermarkQuickPick::WatermarkQuickPick(ToolbarSession *session, QWidget *parent)
     });
 }
 
-QString WatermarkQuickPick::temporaryText() const { return trimSpacesAndTabs(m_customText); }
+QString WatermarkQuickPick::temporaryText() const { return trimHorizontal(m_customText); }
 
 double WatermarkQuickPick::applyButtonOpacity() const { return temporaryText().isEmpty() ? 0.45 : 1.0; }
 

@@ -23,6 +23,8 @@ public:
     const WatermarkModel &watermark() const { return m_watermark; }
     // The second line: the text with its variables resolved, on one line.
     QString previewText() const;
+    // Where the watermark's symbol is drawn: 16 points, centred in a 30-point column.
+    QRectF iconRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,7 +44,7 @@ public:
     // Fills the one-off fields from the default watermark, once.
     void prefillFromDefault();
 
-    // The one-off text with spaces and tabs trimmed: what "应用" would use,
+    // The one-off text trimmed of horizontal white space (full-width spaces too): what "应用" would use,
     // and empty exactly when the button is dimmed.
     QString temporaryText() const;
 

@@ -265,7 +265,8 @@ TEST_F(EditorTest, PickersOpenUnderTheStripAndFinishTheSession)
     view->toggleTemplatePicker();
     ASSERT_TRUE(group->templatePick());
     EXPECT_FALSE(group->watermarkPick());
-    EXPECT_GT(group->templatePick()->geometry().top(), stripBottom);
+    // The card opens under the strip (the widget reaches up behind it for the shadow).
+    EXPECT_GT(group->templatePick()->cardRect().translated(group->templatePick()->pos()).top(), stripBottom);
     EXPECT_GT(group->sizeHint().height(), closed.height());
 
     // The strip's watermark button swaps the pickers: at most one is open.

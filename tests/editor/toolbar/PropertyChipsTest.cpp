@@ -3,6 +3,7 @@
 #include "editor/toolbar/PropertyBar.h"
 #include "editor/toolbar/PropertyChips.h"
 #include "editor/toolbar/SliderPopover.h"
+#include "ui/PercentText.h"
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -28,10 +29,10 @@ TEST(ChipFormat, IntegersTruncateAndPercentagesRound)
     EXPECT_EQ(ChipFormat::integer(3.9), QStringLiteral("3"));
     EXPECT_EQ(ChipFormat::integer(7.6), QStringLiteral("7"));
     EXPECT_EQ(ChipFormat::integer(-0.5), QStringLiteral("0"));
-    EXPECT_EQ(ChipFormat::percent(0.29), QStringLiteral("29%"));
-    EXPECT_EQ(ChipFormat::percent(1.0), QStringLiteral("100%"));
-    EXPECT_EQ(ChipFormat::percent(0.1), QStringLiteral("10%"));
-    EXPECT_EQ(ChipFormat::percent(0.456), QStringLiteral("46%"));
+    EXPECT_EQ(percentText(0.29), QStringLiteral("29%"));
+    EXPECT_EQ(percentText(1.0), QStringLiteral("100%"));
+    EXPECT_EQ(percentText(0.1), QStringLiteral("10%"));
+    EXPECT_EQ(percentText(0.456), QStringLiteral("46%"));
 }
 
 TEST(ValueStepperChip, StepsThroughPresets)
@@ -100,7 +101,7 @@ TEST(ValueStepperChip, PopoverIsKeyedByIdentityNotCaption)
     c.key = QStringLiteral("watermark.opacity");
     c.value = [&] { return watermarkOpacity; };
     c.setValue = [&](double v) { watermarkOpacity = v; };
-    c.display = &ChipFormat::percent;
+    c.display = &percentText;
     c.slidable = true;
     c.range = std::make_pair(0.1, 1.0);
     c.model = &session;

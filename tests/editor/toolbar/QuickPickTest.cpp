@@ -9,6 +9,8 @@
 #include "ui/ThemeTextField.h"
 
 #include <QLineEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -149,7 +151,7 @@ TEST(WatermarkQuickPick, PrefilledFromTheDefaultEachOpening)
     EXPECT_FALSE(blank.isPrefilled());
 }
 
-TEST(WatermarkQuickPick, TemporaryWatermarkTrimsSpacesAndTabsOnly)
+TEST(WatermarkQuickPick, TemporaryWatermarkTrimsHorizontalSpaceOnly)
 {
     const struct
     {
@@ -159,7 +161,10 @@ TEST(WatermarkQuickPick, TemporaryWatermarkTrimsSpacesAndTabsOnly)
         {"", nullptr},
         {"   ", nullptr},
         {" \t ", nullptr},
+        {"\u3000\u3000", nullptr}, // full-width spaces are as blank as any
+        {"\u00a0\u2003", nullptr},
         {"  word  ", "word"},
+        {"\u3000word\u00a0", "word"},
         {"\tmine\t", "mine"},
         {"\n", "\n"},                 // a line break is text, for the button and the apply alike
         {" {{用户名}} ", "{{用户名}}"}, // variables stay for the renderer
@@ -209,7 +214,10 @@ TEST(WatermarkQuickPick, ChipsSwatchesAndFreshIds)
     pick.opacityChip()->activate();
     EXPECT_EQ(s.m_expanded, QStringLiteral("watermark.opacity"));
     pick.opacityChip()->setValue(0.456);
-    EXPECT_EQ(pick.opacityChip()->displayedValue(), QStringLiteral("45%")); // truncated
+    EXPECT_EQ(pick.opacityChip()->displayedValue(), QStringLiteral("46%")); // the app's one percent rule
+    pick.opacityChip()->setValue(0.29);
+    EXPECT_EQ(pick.opacityChip()->displayedValue(), QStringLiteral("29%")); // 28.999... in doubles
+    pick.opacityChip()->setValue(0.456);
 
     pick.swatches()->choose(5);
     pick.positionChip()->activate(); // 左上
@@ -249,4 +257,58 @@ TEST(WatermarkQuickPick, RowsResolveTheirPreviewAndCloseOnClick)
     emit s.changed();
     EXPECT_TRUE(pick.rows().isEmpty());
     setTextVariableSources(previous);
+}
+
+TEST(QuickPickPanel, ShadowShowsAboveTheCardWithoutMovingIt)
+{
+    // The strip above and the panel, 7 apart, as the overlay's toolbar column has them.
+    QWidget column;
+    column.setAutoFillBackground(true);
+    QPalette palette = column.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    column.setPalette(palette);
+    auto *layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(10, 4, 10, 14);
+    layout->setSpacing(7);
+    auto *strip = new QWidget(&column);
+    strip->setFixedSize(300, 40);
+    layout->addWidget(strip, 0, Qt::AlignHCenter);
+    FakeToolbarSession s;
+    s.m_templates = {templ("技术分享", true)};
+    auto *pick = new TemplateQuickPick(&s, &column);
+    layout->insertItem(1, quickPickLayoutItem(pick));
+    pick->stackUnder(strip);
+    column.resize(column.sizeHint());
+    column.show();
+    QCoreApplication::processEvents();
+
+    const QRect card = pick->cardRect().translated(pick->pos());
+    EXPECT_EQ(card.top(), strip->geometry().bottom() + 1 + 7);
+    EXPECT_EQ(card.width(), 250);
+    EXPECT_LT(pick->geometry().top(), card.top()) << "room for the shadow above the card";
+    EXPECT_GE(column.height(), card.bottom() + QuickPickPanel::shadowRoom().bottom());
+    // Drawn: the gap between strip and card is shaded, not page white.
+    const QImage shot = column.grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    const QPoint inGap(int(card.center().x() * ratio), int((card.top() - 2) * ratio));
+    EXPECT_LT(qGray(shot.pixel(inGap)), 255);
+}
+
+TEST(QuickPicks, NamesShowAsTypedAndRowSymbolsAreSixteenPoints)
+{
+    FakeToolbarSession s;
+    s.m_templates = {templ("公司<b>资料</b>", false)};
+    TemplateQuickPick pick(&s);
+    ASSERT_EQ(pick.swatches().size(), 1);
+    QWidget *swatch = pick.swatches().first();
+    // The tooltip renders the name verbatim; a screen reader reads it as typed.
+    QTextDocument shown;
+    shown.setHtml(swatch->toolTip());
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("公司<b>资料</b>"));
+    EXPECT_EQ(swatch->accessibleDescription(), QStringLiteral("公司<b>资料</b>"));
+
+    WatermarkQuickPickRow row(watermark("原创作品", "©"), {});
+    row.resize(234, 40);
+    EXPECT_EQ(row.iconRect().size(), QSizeF(16, 16));
+    EXPECT_DOUBLE_EQ(row.iconRect().center().x(), 5.6 + 15);
 }
