@@ -11,7 +11,8 @@
 
 namespace X11Shape {
 
-void setBoundingRects(QWidget *window, const QList<QRect> &rects)
+namespace {
+void setRects(QWidget *window, const QList<QRect> &rects, xcb_shape_kind_t kind)
 {
     xcb_connection_t *c = platform::qtXcbConnection();
     if (!c || !window || !window->windowHandle())
@@ -20,9 +21,20 @@ void setBoundingRects(QWidget *window, const QList<QRect> &rects)
     list.reserve(size_t(rects.size()));
     for (const QRect &r : rects)
         list.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
                          xcb_window_t(window->winId()), 0, 0, uint32_t(list.size()), list.data());
     xcb_flush(c);
+}
+} // namespace
+
+void setBoundingRects(QWidget *window, const QList<QRect> &rects)
+{
+    setRects(window, rects, XCB_SHAPE_SK_BOUNDING);
+}
+
+void setInputRects(QWidget *window, const QList<QRect> &rects)
+{
+    setRects(window, rects, XCB_SHAPE_SK_INPUT);
 }
 
 QPoint deviceOrigin(QWidget *window)
