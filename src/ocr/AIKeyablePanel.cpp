@@ -164,6 +164,16 @@ void AIKeyablePanel::showEvent(QShowEvent *event)
     applyShape();
 }
 
+void AIKeyablePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Once active the window manager has taken the window: a window manager
+    // that frames it copies the input shape onto its frame only when told of
+    // a change after that, and a shape set before it watched went unseen.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        applyShape();
+}
+
 void AIKeyablePanel::applyShape()
 {
     const QRectF card = QRectF(rect()).adjusted(m_cardMargin, m_cardMargin, -m_cardMargin, -m_cardMargin);

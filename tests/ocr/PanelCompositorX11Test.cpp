@@ -4,17 +4,20 @@
 #include "ocr/AIResultModel.h"
 #include "ocr/AIResultView.h"
 #include "ocr/AIResultWindowManager.h"
+#include "platform/X11Connection.h"
 #include "platform/X11Desktop.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -51,16 +54,29 @@ TEST(PanelX11, TranslucentWithMarginOnlyUnderACompositor)
     AIResultWindowManager::shared().dismiss(translucent);
 }
 
-// Counts the presses that reach it.
-class PressTarget : public QWidget
+// The root's child that holds `window` (its window manager frame, or itself).
+quint32 topLevelOf(quint32 window)
 {
-public:
-    int presses = 0;
-    PressTarget() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {}
+    xcb_connection_t *c = platform::qtXcbConnection();
+    for (;;) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
+        if (!tree || tree->parent == tree->root)
+            return window;
+        window = tree->parent;
+    }
+}
 
-protected:
-    void mousePressEvent(QMouseEvent *) override { ++presses; }
-};
+// Moves the pointer there and returns the root's child that the X server
+// delivers a press to at that point (input shapes taken into account).
+quint32 topLevelTakingPressesAt(const QPoint &at)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                        QStringLiteral("getmouselocation")});
+    p.waitForFinished(5000);
+    return QString::fromLatin1(p.readAll()).section(QStringLiteral("window:"), 1).trimmed().toUInt();
+}
 
 void click(const QPoint &at)
 {
@@ -69,7 +85,7 @@ void click(const QPoint &at)
 }
 
 // Under a compositor the shadow margin takes no input: a press 20 px beside
-// the card reaches the window below and closes the panel, one on the card
+// the card goes to the window below and closes the panel; one on the card
 // does neither.
 TEST(PanelX11, TheShadowMarginLetsPressesThroughAndCountsAsOutside)
 {
@@ -82,27 +98,31 @@ TEST(PanelX11, TheShadowMarginLetsPressesThroughAndCountsAsOutside)
         compositor.waitForFinished(3000);
     });
     ASSERT_TRUE(testsupport::waitUntil([] { return X11Desktop::compositorActive(); }, 10000));
-    PressTarget below;
+    QWidget below(nullptr, Qt::Window | Qt::FramelessWindowHint);
     below.setGeometry(QGuiApplication::primaryScreen()->geometry());
     below.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
     AIKeyablePanel *panel = presentText();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return panel->isActiveWindow(); }, 5000));
     QTest::qWait(300);
     const QRect card = panel->cardGeometry();
     ASSERT_EQ(card, panel->geometry().adjusted(40, 40, -40, -40));
     const QPoint beside(card.left() - 20, card.center().y());
+    const QPoint onCard(card.center().x(), card.top() + 20);
     EXPECT_FALSE(AIKeyablePanel::isOnAnyPanel(beside));
-    EXPECT_TRUE(AIKeyablePanel::isOnAnyPanel(card.center()));
+    EXPECT_TRUE(AIKeyablePanel::isOnAnyPanel(onCard));
 
-    click(QPoint(card.center().x(), card.top() + 20));
+    const quint32 panelTop = topLevelOf(quint32(panel->winId()));
+    const quint32 belowTop = topLevelOf(quint32(below.winId()));
+    EXPECT_EQ(topLevelTakingPressesAt(onCard), panelTop);
+    EXPECT_EQ(topLevelTakingPressesAt(beside), belowTop);
+
+    click(onCard);
     QTest::qWait(500);
-    EXPECT_EQ(below.presses, 0);
     ASSERT_EQ(AIResultWindowManager::shared().panels().size(), 1);
-
     click(beside);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return below.presses == 1; }, 5000));
     EXPECT_TRUE(testsupport::waitUntil([] { return AIResultWindowManager::shared().panels().isEmpty(); }, 5000));
 }
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -34,6 +35,23 @@ struct HungOwner {
     ~HungOwner() { xcb_disconnect(c); }
 };
 
+// The read on a worker thread while this one serves events: our own
+// clipboard (Qt) answers requests only from the event loop.
+PrimarySelectionRead readOffThread()
+{
+    PrimarySelectionRead read;
+    std::atomic<bool> done = false;
+    QThread *worker = QThread::create([&] {
+        read = readPrimarySelection();
+        done = true;
+    });
+    worker->start();
+    testsupport::waitUntil([&] { return done.load(); }, 15000);
+    worker->wait();
+    delete worker;
+    return read;
+}
+
 // Owns PRIMARY with the given text through xclip until destroyed.
 struct XclipOwner {
     QProcess xclip;
@@ -43,7 +61,7 @@ struct XclipOwner {
         xclip.waitForStarted(5000);
         xclip.write(text);
         xclip.closeWriteChannel();
-        testsupport::waitUntil([&] { return readPrimarySelection().text == QString::fromUtf8(text); }, 5000);
+        testsupport::waitUntil([&] { return readOffThread().text == QString::fromUtf8(text); }, 20000);
     }
     ~XclipOwner()
     {
@@ -92,7 +110,7 @@ TEST(SelectionReadX11, OwnersTextTimeStampAndStaleSelections)
     {
         // Qt answers the TIMESTAMP target: the same owner and time stamp again is stale.
         QGuiApplication::clipboard()->setText(QStringLiteral("  ours \n"), QClipboard::Selection);
-        const PrimarySelectionRead read = readPrimarySelection();
+        const PrimarySelectionRead read = readOffThread();
         EXPECT_EQ(read.text, QStringLiteral("  ours \n"));
         EXPECT_NE(read.owner, 0u);
         EXPECT_TRUE(read.timestamp.has_value());
@@ -105,7 +123,7 @@ TEST(SelectionReadX11, OwnersTextTimeStampAndStaleSelections)
         // Another owner with new text is a new selection; a large one arrives whole.
         const QByteArray big = QByteArray("word ").repeated(200000);
         XclipOwner xclip(big);
-        const PrimarySelectionRead read = readPrimarySelection();
+        const PrimarySelectionRead read = readOffThread();
         EXPECT_EQ(read.text.value_or(QString()).size(), big.size());
         outcomes.translateAndWait();
         ASSERT_EQ(outcomes.shown.size(), 2);
