@@ -8,9 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
-#include <QTransform>
 #include <QPointer>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
 
 AIKeyablePanel::AIKeyablePanel(QWidget *parent)
