@@ -98,7 +98,10 @@ struct AISettings {
     QString youdaoAppKey;
     TranslationEngine translationEngine = TranslationEngine::youdao;
     QString targetLanguage = QStringLiteral("zh-Hans");
-    AutoTranslateMode autoTranslate = AutoTranslateMode::machine;
+    // Off until the user turns it on: a translation engine sends the text off
+    // this machine, so recognition alone must never start one. A value stored
+    // in the settings file is kept as stored.
+    AutoTranslateMode autoTranslate = AutoTranslateMode::off;
     AIScenarioConfig translation;
     bool operator==(const AISettings &) const = default;
 };

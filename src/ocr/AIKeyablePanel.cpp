@@ -1,13 +1,16 @@
 #include "ocr/AIKeyablePanel.h"
 
 #include "platform/GlobalInputMonitor.h"
+#include "platform/X11Shape.h"
 #include "ui/Shapes.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
+#include <QTransform>
 #include <QWindow>
 
 AIKeyablePanel::AIKeyablePanel(QWidget *parent)
@@ -32,10 +35,22 @@ void AIKeyablePanel::requestDismiss()
 bool AIKeyablePanel::isOnAnyPanel(const QPoint &globalPos)
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && qobject_cast<AIKeyablePanel *>(w) && w->frameGeometry().contains(globalPos))
+        auto *panel = qobject_cast<AIKeyablePanel *>(w);
+        if (panel && panel->isVisible() && panel->cardGeometry().contains(globalPos))
             return true;
     }
     return false;
+}
+
+void AIKeyablePanel::setCardMargin(int margin)
+{
+    m_cardMargin = margin;
+    applyShape();
+}
+
+QRect AIKeyablePanel::cardGeometry() const
+{
+    return geometry().adjusted(m_cardMargin, m_cardMargin, -m_cardMargin, -m_cardMargin);
 }
 
 void AIKeyablePanel::installClickMonitors()
@@ -139,7 +154,40 @@ void AIKeyablePanel::mousePressEvent(QMouseEvent *event)
 void AIKeyablePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    applyShape();
+}
+
+void AIKeyablePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The X window exists from here on: its input shape can be set.
+    applyShape();
+}
+
+void AIKeyablePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Once active the window manager has taken the window: a window manager
+    // that frames it copies the input shape onto its frame only when told of
+    // a change after that, and a shape set before it watched went unseen.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        applyShape();
+}
+
+void AIKeyablePanel::applyShape()
+{
+    const QRectF card = QRectF(rect()).adjusted(m_cardMargin, m_cardMargin, -m_cardMargin, -m_cardMargin);
+    if (card.isEmpty())
+        return;
+    const QPainterPath outline = continuousRoundedRect(card, 12);
     // An opaque window (no compositor) is cut to the card's rounded outline.
-    if (!testAttribute(Qt::WA_TranslucentBackground))
-        setMask(QRegion(continuousRoundedRect(QRectF(rect()), 12).toFillPolygon().toPolygon()));
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+        return;
+    }
+    // A blended one keeps its margin visible (the shadow) but takes input on
+    // the card only.
+    const double ratio = devicePixelRatioF();
+    const QRegion input(QTransform::fromScale(ratio, ratio).map(outline).toFillPolygon().toPolygon());
+    X11Shape::setInputRects(this, QList<QRect>(input.begin(), input.end()));
 }

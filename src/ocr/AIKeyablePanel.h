@@ -33,18 +33,30 @@ public:
     // view. Returns whether the key was handled.
     bool performKeyEquivalent(QKeyEvent *event);
 
-    // Whether a press at `globalPos` (Qt global coordinates) lands on a
-    // result panel (this one or another), which never closes it.
+    // The transparent margin around the card (where a compositor blends the
+    // window and the card's shadow is drawn there): it takes no input, so a
+    // press there reaches the window below and counts as outside.
+    void setCardMargin(int margin);
+    int cardMargin() const { return m_cardMargin; }
+    // The card in Qt global coordinates.
+    QRect cardGeometry() const;
+
+    // Whether a press at `globalPos` (Qt global coordinates) lands on the card
+    // of a result panel (this one or another), which never closes it.
     static bool isOnAnyPanel(const QPoint &globalPos);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void requestDismiss();
+    void applyShape();
+    int m_cardMargin = 0;
     int m_globalToken = 0;
     bool m_localInstalled = false;
 };

@@ -72,6 +72,14 @@ void AIResultModel::setSystemTranslationRequest(const std::optional<SystemTransl
     emit changed();
 }
 
+void AIResultModel::editOcrText(const QString &value)
+{
+    if (value == m_ocrText)
+        return;
+    m_editsNotOnClipboard = true;
+    setOcrText(value);
+}
+
 void AIResultModel::abortOutstandingWork()
 {
     if (m_cancel->exchange(true))

@@ -66,6 +66,17 @@ public:
     void setSystemTranslationRequest(const std::optional<SystemTranslationRequest> &value);
     void setSystemTranslationTick(qint64 value);
 
+    // --- The user's edits ----------------------------------------------------
+    // An edit typed into the source text (not an echo of ocrText).
+    void editOcrText(const QString &value);
+    // The clipboard changed (by the panel's copies or anyone else's): edits
+    // made before it are no longer the newest thing the user put anywhere.
+    void clipboardChanged() { m_editsNotOnClipboard = false; }
+    // Whether the user typed into the source text since the clipboard last
+    // changed; closing the panel then puts the edited text on the clipboard,
+    // so nothing typed is lost.
+    bool hasEditsNotOnClipboard() const { return m_editsNotOnClipboard && !m_ocrText.isEmpty(); }
+
     // --- Outstanding work -------------------------------------------------
     // The panel was dismissed: recognition still queued is dropped, and
     // running work must neither copy nor send the text anywhere any more.
@@ -141,5 +152,6 @@ private:
     std::optional<QString> m_errorText;
     std::optional<SystemTranslationRequest> m_systemTranslationRequest;
     qint64 m_systemTranslationTick = 0;
+    bool m_editsNotOnClipboard = false;
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
 };

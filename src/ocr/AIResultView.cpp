@@ -12,6 +12,7 @@
 #include "ui/ThemeSegmented.h"
 
 #include <QClipboard>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,8 +129,13 @@ AIResultView::AIResultView(std::shared_ptr<AIResultModel> model, std::function<v
     m_aiButton = new ThemeButton(QStringLiteral("AI 翻译"), QString(), ThemeButton::Kind::secondary, 13, this);
     m_aiButton->setAccessibleName(QStringLiteral("AI 翻译"));
     connect(m_aiButton, &QAbstractButton::clicked, this, [this] { m_model->translateWithAI(); });
-    actions->addWidget(m_machineButton);
-    actions->addWidget(m_aiButton);
+    for (ThemeButton *button : {m_machineButton, m_aiButton}) {
+        auto *fade = new QGraphicsOpacityEffect(button);
+        fade->setOpacity(disabledButtonOpacity);
+        fade->setEnabled(false);
+        button->setGraphicsEffect(fade);
+        actions->addWidget(button);
+    }
     m_progressRow = new QWidget(this);
     auto *progress = row(m_progressRow);
     progress->addWidget(new BusyIndicator(m_progressRow));
@@ -170,6 +176,7 @@ AIResultView::AIResultView(std::shared_ptr<AIResultModel> model, std::function<v
     stack->addWidget(m_resultGroup);
 
     AIResultModel *raw = m_model.get();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { m_model->clipboardChanged(); });
     connect(raw, &AIResultModel::changed, this, &AIResultView::refresh);
     // Only these change the height; the panel fits itself after this layout pass.
     connect(raw, &AIResultModel::isRecognizingChanged, this, &AIResultView::scheduleLayoutChange);
@@ -221,7 +228,7 @@ void AIResultView::refreshSource()
             std::weak_ptr<AIResultModel> weak = m_model;
             m_sourceView = new SelectableTextView(m_model->ocrText(), true, [weak](const QString &text) {
                 if (auto model = weak.lock())
-                    model->setOcrText(text);
+                    model->editOcrText(text);
             }, m_sourceStack);
             m_sourceStack->addWidget(m_sourceView);
         }
@@ -242,8 +249,12 @@ void AIResultView::refresh()
 
     const bool translatable = AIResultModel::translationAvailable();
     for (ThemeButton *button : {m_machineButton, m_aiButton}) {
-        button->setEnabled(translatable && !m_model->isProcessing());
-        button->setToolTip(translatable ? QString() : QStringLiteral("翻译功能暂未开放"));
+        const bool enabled = translatable && !m_model->isProcessing();
+        button->setEnabled(enabled);
+        // A disabled translate button is faded, so a running translation
+        // reads at a glance; the effect is off while enabled (no extra pass).
+        auto *fade = static_cast<QGraphicsOpacityEffect *>(button->graphicsEffect());
+        fade->setEnabled(!enabled);
     }
     m_progressRow->setVisible(m_model->isProcessing());
     m_progressLabel->setText(m_model->processingLabel());

@@ -35,6 +35,8 @@ public:
 
     static constexpr int cardWidth = 440;
     static constexpr int translucentMargin = 40;
+    // 机翻 and AI 翻译 while they cannot be pressed.
+    static constexpr double disabledButtonOpacity = 0.45;
 
     const std::shared_ptr<AIResultModel> &model() const { return m_model; }
     void setOnLayoutChange(std::function<void()> callback) { m_onLayoutChange = std::move(callback); }

@@ -42,14 +42,25 @@ QList<AIKeyablePanel *> AIResultWindowManager::panels() const
 }
 
 namespace {
-// Orders a panel out for good: its monitors go, its model's outstanding
-// work is aborted (nothing more is copied or translated for it), and the
-// window is deleted once control returns to the event loop.
+// Orders a panel out for good: its monitors go, text the user typed and has
+// not put anywhere yet goes to the clipboard (a click outside must not throw
+// it away), its model's outstanding work is aborted (nothing more is copied
+// or translated for it), and the window is deleted once control returns to
+// the event loop.
 void closePanel(AIKeyablePanel *panel)
 {
     panel->removeMonitors();
-    if (auto *view = panel->findChild<AIResultView *>())
-        view->model()->abortOutstandingWork();
+    if (auto *view = panel->findChild<AIResultView *>()) {
+        const std::shared_ptr<AIResultModel> &model = view->model();
+        if (model->hasEditsNotOnClipboard()) {
+            QClipboard *clipboard = QGuiApplication::clipboard();
+            clipboard->clear();
+            clipboard->setText(model->ocrText());
+            model->clipboardChanged();
+            qCInfo(lcAI) << "Edited text copied as the panel closed";
+        }
+        model->abortOutstandingWork();
+    }
     panel->hide();
     panel->deleteLater();
 }
@@ -77,8 +88,9 @@ void AIResultWindowManager::present(std::shared_ptr<AIResultModel> model)
 
     SettingsManager *settings = AIResultModel::settingsManager();
     const AutoTranslateMode autoTranslate = settings ? settings->settings().ai.autoTranslate : AutoTranslateMode::machine;
-    auto *view = new AIResultView(model, dismissThis, {}, autoTranslate,
-                                  translucent ? AIResultView::translucentMargin : 0, panel);
+    const int margin = translucent ? AIResultView::translucentMargin : 0;
+    panel->setCardMargin(margin);
+    auto *view = new AIResultView(model, dismissThis, {}, autoTranslate, margin, panel);
     QPointer<AIResultView> weakView(view);
     // Set after construction: the callback needs the view itself.
     view->setOnLayoutChange([weakPanel, weakView, weakManager] {

@@ -6,19 +6,53 @@
 #include "core/SettingsManager.h"
 #include "ocr/AIChatClient.h"
 #include "ocr/AIResultModel.h"
+#include "ocr/AIService.h"
 #include "ocr/HttpExchange.h"
 #include "ocr/LanguageDetector.h"
 #include "ocr/SystemTranslator.h"
 #include "ocr/TranslationPrompt.h"
 #include "ocr/YoudaoTranslateClient.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <QCoro/QCoroFuture>
 
 namespace {
+// Secret Service lookups run here, never on the GUI thread: a hung keyring
+// answers only after its timeouts (5 s for each of the two stores), and the
+// panel must stay responsive meanwhile. Its own small pool, so hung lookups
+// never hold up other work of the global one. Never deleted: a lookup still
+// hanging at exit must not hold the process up.
+QThreadPool *secretLookupPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return pool;
+}
+
+// What a translation whose panel was dismissed during its key lookup gives:
+// the model is no longer shown, and the text is not sent.
+AIResultModel::TranslationOutcome droppedAfterDismissal()
+{
+    return unexpected(AIFailure::transport(QStringLiteral("翻译已取消")));
+}
+
 QCoro::Task<AIResultModel::TranslationOutcome> youdaoJob(std::shared_ptr<YoudaoTranslateClient> client, QString text,
                                                          std::optional<QString> source, QString target, QString key,
-                                                         QString secret)
+                                                         AIService::CancelFlag cancel)
 {
+    QFuture<QString> lookup = QtConcurrent::run(secretLookupPool(), [] {
+        return appSecretStore().value(QString::fromLatin1(youdaoSecretAccount)).value_or(QString());
+    });
+    const QString secret = co_await lookup;
+    if (cancel->load())
+        co_return droppedAfterDismissal();
     auto call = client->translate(text, source, target, key, secret);
     const Expected<YoudaoTranslateClient::DictionaryResult, AIFailure> result = co_await call;
     if (!result)
@@ -27,8 +61,18 @@ QCoro::Task<AIResultModel::TranslationOutcome> youdaoJob(std::shared_ptr<YoudaoT
 }
 
 QCoro::Task<AIResultModel::TranslationOutcome> chatJob(std::shared_ptr<AIChatClient> client,
-                                                       AIChatClient::Request request)
+                                                       AIChatClient::Request request, QPointer<SettingsManager> settings,
+                                                       AIService::CancelFlag cancel)
 {
+    // The key is read when the engine starts, off the GUI thread, and lives
+    // only in this request.
+    if (SettingsManager *store = settings.data()) {
+        const AIProvider provider = request.config.provider;
+        QFuture<QString> lookup = QtConcurrent::run(secretLookupPool(), [store, provider] { return store->apiKey(provider); });
+        request.apiKey = co_await lookup;
+    }
+    if (cancel->load())
+        co_return droppedAfterDismissal();
     auto call = client->send(request);
     AIResultModel::TranslationOutcome reply = co_await call;
     co_return reply;
@@ -45,16 +89,16 @@ void translateWithYoudao(const std::shared_ptr<AIResultModel> &model, const Pane
     const std::optional<QString> detected = detectLanguage(text);
     const QString target = translationTarget(ai.targetLanguage, detected);
     const QString name = languageDisplayName(target);
-    const QString secret = appSecretStore().value(QString::fromLatin1(youdaoSecretAccount)).value_or(QString());
     qCInfo(lcAI, "Youdao translate: source=%s target=%s", qUtf8Printable(detected.value_or(QStringLiteral("auto"))),
            qUtf8Printable(target));
     const std::optional<QString> sourceCode = YoudaoTranslateClient::youdaoLanguageCode(detected);
     const QString targetCode = YoudaoTranslateClient::youdaoLanguageCode(target).value_or(QStringLiteral("zh-CHS"));
     auto client = services.youdao;
     const QString key = ai.youdaoAppKey;
+    const AIService::CancelFlag cancel = model->cancelFlag();
     model->runTranslation(QStringLiteral("有道译文（%1）").arg(name), QStringLiteral("有道翻译中…"),
-                          [client, text, sourceCode, targetCode, key, secret] {
-                              return youdaoJob(client, text, sourceCode, targetCode, key, secret);
+                          [client, text, sourceCode, targetCode, key, cancel] {
+                              return youdaoJob(client, text, sourceCode, targetCode, key, cancel);
                           });
 }
 
@@ -69,17 +113,16 @@ void translateWithAI(const std::shared_ptr<AIResultModel> &model, const PanelTra
     auto client = services.chat;
     QPointer<SettingsManager> weakSettings(settings);
     std::weak_ptr<AIResultModel> weakModel = model;
+    const AIService::CancelFlag cancel = model->cancelFlag();
     model->runTranslation(QStringLiteral("AI 译文（%1）").arg(name), QStringLiteral("AI 翻译中…"),
-                          [client, ai, name, weakSettings, weakModel] {
+                          [client, ai, name, weakSettings, weakModel, cancel] {
                               AIChatClient::Request request;
                               request.config = ai.translation;
                               request.systemPrompt = translationPrompt(ai.translation.prompt, name);
                               const auto alive = weakModel.lock();
                               request.userInput = alive ? alive->ocrText() : QString();
-                              // The key is read when the engine starts and lives only in this request.
-                              request.apiKey = weakSettings ? weakSettings->apiKey(ai.translation.provider) : QString();
                               request.customBaseURL = ai.baseURL;
-                              return chatJob(client, request);
+                              return chatJob(client, request, weakSettings, cancel);
                           });
 }
 

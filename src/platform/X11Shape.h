@@ -11,6 +11,11 @@ namespace X11Shape {
 
 // `rects` are device pixels relative to the window's own top-left.
 void setBoundingRects(QWidget *window, const QList<QRect> &rects);
+// The XShape input region: presses outside `rects` (device pixels relative to
+// the window's top-left) pass through to whatever lies below, even where the
+// window draws (a shadow, a transparent margin). A window manager's frame
+// that is exactly the window's size gets the same input shape.
+void setInputRects(QWidget *window, const QList<QRect> &rects);
 // The window's top-left on the root window in device pixels (or its logical
 // position times its ratio off X11).
 QPoint deviceOrigin(QWidget *window);

@@ -65,6 +65,10 @@ TEST(AppSettingsReading, DocumentsToResults)
              EXPECT_EQ(r.settings.ai.model, QStringLiteral("m"));
              EXPECT_EQ(r.settings.ai.translation, AIScenarioConfig());
          }},
+        {"absent autoTranslate is off: nothing is sent out unasked", R"({"ai":{"translationEngine":"youdao"}})",
+         [](const SettingsReadResult &r) { EXPECT_EQ(r.settings.ai.autoTranslate, AutoTranslateMode::off); }},
+        {"a stored autoTranslate keeps working as stored", R"({"ai":{"autoTranslate":"machine"}})",
+         [](const SettingsReadResult &r) { EXPECT_EQ(r.settings.ai.autoTranslate, AutoTranslateMode::machine); }},
         {"translation provider outside its list fails", R"({"ai":{"translation":{"provider":"gemini"}}})", nullptr},
         {"translation read field by field", R"({"ai":{"translation":{"provider":"claude","prompt":"p"}}})",
          [](const SettingsReadResult &r) {

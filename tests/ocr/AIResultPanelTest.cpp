@@ -221,6 +221,116 @@ TEST_F(PanelTest, EditsReachTheModelAndOutsideTextStaysPlain)
     EXPECT_EQ(source->textView()->textCursor().position(), 0);
 }
 
+// Nothing typed is lost: however the panel closes, text edited since the
+// clipboard last changed goes to the clipboard; without edits, or when the
+// user copied something after editing, the clipboard is left alone.
+TEST_F(PanelTest, EditedTextIsCopiedWhenThePanelCloses)
+{
+    enum class Close { outsideClick, escape, closeButton, nextPanel };
+    struct Case {
+        const char *name;
+        Close close;
+        QString typed;        // appended to the text; empty: no edit
+        bool copyAfterEdit;   // Ctrl+C of the selection after typing
+        QString clipboard;    // expected after the close
+    };
+    const Case cases[] = {
+        {"click outside after an edit", Close::outsideClick, QStringLiteral(" fixed"), false, QStringLiteral("recognised fixed")},
+        {"Esc after an edit", Close::escape, QStringLiteral("!"), false, QStringLiteral("recognised!")},
+        {"close button after an edit", Close::closeButton, QStringLiteral("?"), false, QStringLiteral("recognised?")},
+        {"a new panel after an edit", Close::nextPanel, QStringLiteral("."), false, QStringLiteral("recognised.")},
+        {"no edit", Close::outsideClick, QString(), false, QStringLiteral("recognised")},
+        {"copied after the edit", Close::outsideClick, QStringLiteral("xyz"), true, QStringLiteral("recognisedxyz")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.pending.clear();
+        auto model = AIResultModel::fromImage(anImage());
+        AIResultWindowManager::shared().present(model);
+        service.answer(0, QStringLiteral("recognised"));
+        settle();
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("recognised"));
+        FocusTextView *text = view()->sourceTextView()->textView();
+        text->setFocus();
+        text->moveCursor(QTextCursor::End);
+        if (!c.typed.isEmpty())
+            QTest::keyClicks(text, c.typed);
+        if (c.copyAfterEdit) {
+            // The user copies part of the edited text: that copy must survive the close.
+            text->moveCursor(QTextCursor::End);
+            text->moveCursor(QTextCursor::Left, QTextCursor::KeepAnchor);
+            QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+            ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("z"));
+        }
+        QWidget other;
+        switch (c.close) {
+        case Close::outsideClick:
+            other.resize(50, 50);
+            other.show();
+            QTest::mouseClick(&other, Qt::LeftButton);
+            settle();
+            break;
+        case Close::escape: QTest::keyClick(text, Qt::Key_Escape); break;
+        case Close::closeButton:
+            for (auto *b : view()->findChildren<QAbstractButton *>())
+                if (b->accessibleName() == QStringLiteral("关闭"))
+                    b->click();
+            break;
+        case Close::nextPanel: AIResultWindowManager::shared().present(AIResultModel::fromText(QStringLiteral("x"))); break;
+        }
+        if (c.close != Close::nextPanel) {
+            EXPECT_TRUE(AIResultWindowManager::shared().panels().isEmpty());
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copyAfterEdit ? QStringLiteral("z") : c.clipboard);
+        for (AIKeyablePanel *p : AIResultWindowManager::shared().panels())
+            AIResultWindowManager::shared().dismiss(p);
+    }
+}
+
+// While a translation runs, 机翻 and AI 翻译 are drawn at 45 % opacity over
+// the card: measured over the button, the faded ink lies 0.45 of the way
+// from the card behind it to the enabled button. (Summed, not per pixel:
+// glyph edges blend a little differently through an offscreen layer.)
+TEST_F(PanelTest, DisabledTranslateButtonsAreFaded)
+{
+    auto model = AIResultModel::fromText(QStringLiteral("text"));
+    AIResultWindowManager::shared().present(model);
+    AIResultView *v = view();
+    for (const QString &name : {QStringLiteral("机翻"), QStringLiteral("AI 翻译")}) {
+        SCOPED_TRACE(name.toStdString());
+        QAbstractButton *button = nullptr;
+        for (auto *b : v->findChildren<QAbstractButton *>())
+            if (b->accessibleName() == name)
+                button = b;
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->toolTip().isEmpty());
+        const QRect area(button->mapTo(v, QPoint(0, 0)), button->size());
+        const auto grab = [&] { return v->grab(area).toImage().convertToFormat(QImage::Format_RGB32); };
+        model->setIsProcessing(false);
+        const QImage enabled = grab();
+        model->setIsProcessing(true);
+        ASSERT_FALSE(button->isEnabled());
+        const QImage faded = grab();
+        button->hide();
+        const QImage card = grab();
+        button->show();
+        model->setIsProcessing(false);
+
+        double full = 0, seen = 0;
+        for (int y = 0; y < enabled.height(); ++y) {
+            for (int x = 0; x < enabled.width(); ++x) {
+                const QColor e = enabled.pixelColor(x, y), f = faded.pixelColor(x, y), b = card.pixelColor(x, y);
+                for (auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+                    full += std::abs((e.*channel)() - (b.*channel)());
+                    seen += std::abs((f.*channel)() - (b.*channel)());
+                }
+            }
+        }
+        ASSERT_GT(full, 1000) << "the button draws something to compare";
+        EXPECT_NEAR(seen / full, AIResultView::disabledButtonOpacity, 0.05);
+    }
+}
+
 TEST_F(PanelTest, FittingCapsTheHeightKeepsTheTopAndIgnoresOnePixel)
 {
     auto model = AIResultModel::fromText(QStringLiteral("text"));

@@ -15,7 +15,9 @@
 #include "support/TestSupport.h"
 
 #include <QNetworkAccessManager>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <QCoro/QCoroTimer>
@@ -269,14 +271,161 @@ TEST_F(PanelEnginesTest, EngineAIServesMachineTranslationWithTheSystemEngine)
     EXPECT_FALSE(quiet->isProcessing());
 }
 
-TEST(SelectionTranslationFlow, TrimmedTextOrTheToast)
+// The selection identity rule, with reads handed in directly: a selection
+// whose owner and time stamp are those of the last translation counts as
+// nothing selected; owners that give no time stamp are told apart by text.
+TEST(SelectionTranslationFlow, TrimmedTextTheToastAndStaleSelections)
 {
     QStringList shown, toasts;
-    auto show = [&](const QString &text) { shown << text; };
-    auto toast = [&](const QString &text, const QString &icon) { toasts << text + QLatin1Char('|') + icon; };
-    translateSelectedText([] { return std::optional<QString>(QStringLiteral("  word \n")); }, show, toast);
-    translateSelectedText([] { return std::optional<QString>(QStringLiteral(" \n\t")); }, show, toast);
-    translateSelectedText([] { return std::optional<QString>(); }, show, toast);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("word")});
-    EXPECT_EQ(toasts, (QStringList{QStringLiteral("未检测到选中文字|text.cursor"), QStringLiteral("未检测到选中文字|text.cursor")}));
+    SelectionTranslation translation(
+        [] { return PrimarySelectionRead(); }, [&](const QString &text) { shown << text; },
+        [&](const QString &text, const QString &icon) { toasts << text + QLatin1Char('|') + icon; });
+    auto read = [](const char *text, quint32 owner, std::optional<quint32> timestamp) {
+        PrimarySelectionRead r;
+        if (text)
+            r.text = QString::fromUtf8(text);
+        r.owner = owner;
+        r.timestamp = timestamp;
+        return r;
+    };
+    struct Case {
+        const char *name;
+        PrimarySelectionRead read;
+        QString shown; // empty: the toast
+    };
+    const Case cases[] = {
+        {"trimmed", read("  word \n", 7, 100), QStringLiteral("word")},
+        {"same owner and time stamp again", read("word", 7, 100), QString()},
+        {"still the same after the toast", read("word", 7, 100), QString()},
+        {"the same owner selected anew", read("word", 7, 200), QStringLiteral("word")},
+        {"another owner, same time", read("word", 8, 200), QStringLiteral("word")},
+        {"blank", read(" \n\t", 9, 300), QString()},
+        {"no owner", read(nullptr, 0, std::nullopt), QString()},
+        {"no time stamp: new text", read("alpha", 10, std::nullopt), QStringLiteral("alpha")},
+        {"no time stamp: same text", read("alpha", 10, std::nullopt), QString()},
+        {"no time stamp: other text", read("beta", 10, std::nullopt), QStringLiteral("beta")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        toasts.clear();
+        translation.handle(c.read);
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty());
+            EXPECT_EQ(toasts, QStringList{QStringLiteral("未检测到选中文字|text.cursor")});
+        } else {
+            EXPECT_EQ(shown, QStringList{c.shown});
+            EXPECT_TRUE(toasts.isEmpty());
+        }
+    }
+}
+
+// A read that hangs (a slow selection owner) keeps the event loop running.
+TEST(SelectionTranslationFlow, AHangingReadDoesNotBlockTheEventLoop)
+{
+    QSemaphore release;
+    QStringList shown;
+    SelectionTranslation translation(
+        [&release] {
+            release.acquire();
+            PrimarySelectionRead r;
+            r.text = QStringLiteral("late words");
+            r.owner = 1;
+            return r;
+        },
+        [&](const QString &text) { shown << text; }, [](const QString &, const QString &) {});
+    translation.translate();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 10; }, 10000));
+    EXPECT_TRUE(shown.isEmpty());
+    release.release();
+    ASSERT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("late words")});
+}
+
+// A secret store whose lookups hang until the test lets them go, like a
+// Secret Service that does not answer.
+class HangingSecretStore : public InMemorySecretStore
+{
+public:
+    std::atomic<bool> hanging = false;
+    mutable QSemaphore gate;
+    std::optional<QString> value(const QString &account) const override
+    {
+        if (hanging) {
+            gate.acquire();
+            gate.release(); // once open, stays open
+        }
+        return InMemorySecretStore::value(account);
+    }
+};
+
+// The key lookups of both engines run off the GUI thread: while the store
+// hangs the event loop keeps running and nothing is sent; once it answers,
+// the request carries the secret.
+TEST(PanelEngineSecrets, AHangingStoreDoesNotBlockTheEventLoop)
+{
+    struct Case {
+        const char *name;
+        bool ai;
+    };
+    for (const Case c : {Case{"youdao", false}, Case{"ai", true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        auto secrets = std::make_shared<HangingSecretStore>();
+        secrets->setValue(QStringLiteral("youdao-secret"), QStringLiteral("ai.youdao.appSecret"));
+        secrets->setValue(QStringLiteral("sk-hang"), QStringLiteral("ai.apiKey.custom"));
+        SettingsManager settings(defaults, *secrets);
+        setAppSecretStoreForTesting(secrets);
+        AIResultModel::setSettingsManager(&settings);
+        QNetworkAccessManager network;
+        LocalHttpServer server;
+        ASSERT_TRUE(server.start());
+        settings.update([&](AppSettings &s) {
+            s.ai.translationEngine = TranslationEngine::youdao;
+            s.ai.youdaoAppKey = QStringLiteral("app-key");
+            s.ai.translation.provider = AIProvider::custom;
+            s.ai.translation.model = QStringLiteral("m");
+            s.ai.baseURL = server.origin();
+        });
+        PanelTranslationServices services;
+        services.chat = std::make_shared<AIChatClient>(network, AIChatClient::Origins{server.origin(), server.origin()});
+        services.youdao = std::make_shared<YoudaoTranslateClient>(
+            network, YoudaoTranslateClient::Origins{server.origin(), server.origin(), server.origin()});
+        installPanelTranslation(services);
+        server.enqueue(c.ai ? LocalHttpServer::json(R"({"choices":[{"message":{"content":"你好"}}]})")
+                            : LocalHttpServer::json(R"({"errorCode":"0","translation":["你好"]})"));
+
+        auto model = AIResultModel::fromText(QStringLiteral("Hello there"));
+        secrets->hanging = true;
+        if (c.ai)
+            model->translateWithAI();
+        else
+            model->translateWithMachine();
+        EXPECT_TRUE(model->isProcessing());
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(10);
+        EXPECT_TRUE(waitUntil([&] { return ticks >= 10; }, 10000));
+        EXPECT_TRUE(server.requests().isEmpty());
+        EXPECT_TRUE(model->isProcessing());
+
+        secrets->gate.release();
+        ASSERT_TRUE(waitUntil([&] { return !model->isProcessing(); }, 10000));
+        EXPECT_EQ(model->resultText(), QStringLiteral("你好")) << model->errorText().value_or(QString()).toStdString();
+        ASSERT_EQ(server.requests().size(), 1);
+        if (c.ai) {
+            EXPECT_EQ(server.requests().first().header("Authorization"), QByteArray("Bearer sk-hang"));
+        } else {
+            EXPECT_EQ(server.requests().first().path, QByteArray("/api")) << "signed with the stored secret";
+        }
+        AIResultModel::setTranslationEngines({});
+        AIResultModel::setSettingsManager(nullptr);
+        setAppSecretStoreForTesting(nullptr);
+    }
 }

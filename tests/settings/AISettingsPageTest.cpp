@@ -125,7 +125,7 @@ TEST_F(AIPageTest, DefaultsAndTheEngineSwitch)
     open();
     EXPECT_EQ(page->targetLanguagePicker()->currentText(), "中文");
     EXPECT_EQ(page->enginePicker()->selection().toString(), "youdao");
-    EXPECT_EQ(page->autoTranslatePicker()->selection().toString(), "machine");
+    EXPECT_EQ(page->autoTranslatePicker()->selection().toString(), "off");
     ASSERT_TRUE(page->youdaoSetup());
     EXPECT_FALSE(page->systemEngineCaption()->isVisible());
 
@@ -137,8 +137,8 @@ TEST_F(AIPageTest, DefaultsAndTheEngineSwitch)
     EXPECT_EQ(ai().translationEngine, TranslationEngine::youdao);
     EXPECT_TRUE(page->youdaoSetup());
 
-    choose(page->autoTranslatePicker(), 0);
-    EXPECT_EQ(ai().autoTranslate, AutoTranslateMode::off);
+    choose(page->autoTranslatePicker(), 1);
+    EXPECT_EQ(ai().autoTranslate, AutoTranslateMode::machine);
     page->targetLanguagePicker()->activated(2);
     EXPECT_EQ(ai().targetLanguage, "ja");
 }
