@@ -5,6 +5,7 @@
 #include "app/DeepLinks.h"
 #include "app/LastWindowQuit.h"
 #include "app/MenuBarMenu.h"
+#include "app/entry/OpenMPThreadLimit.h"
 #include "capture/ScreenshotManager.h"
 #include "core/AppSettings.h"
 #include "core/HarnessText.h"
@@ -49,6 +50,7 @@ int forwardedExitStatus()
 
 int main(int argc, char **argv)
 {
+    limitOpenMPThreads(argv);
     MemoryRelease::configureAllocator();
 
     // Qt gets only the program name: every other argument is ours (links and
