@@ -50,7 +50,6 @@ int forwardedExitStatus()
 
 int main(int argc, char **argv)
 {
-    limitOpenMPThreads(argv);
     MemoryRelease::configureAllocator();
 
     // Qt gets only the program name: every other argument is ours (links and
@@ -83,6 +82,9 @@ int main(int argc, char **argv)
     if (!relaunched && !qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_SELFTEST")
         && SingleInstance::forwardIfRunning(openedItems))
         return forwardedExitStatus();
+    // Only a process that goes on to run the app needs the limit (it may
+    // start the program again to get it).
+    limitOpenMPThreads(argv);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

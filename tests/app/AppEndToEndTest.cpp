@@ -196,7 +196,7 @@ TEST(AppEndToEnd, SecondStartHandsItsLinkOverWithoutTheWindowSystem)
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    EXPECT_TRUE(app.waitForLog(QStringLiteral("Captured "))) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"))) << app.log().toStdString();
 }
