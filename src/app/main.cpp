@@ -5,7 +5,6 @@
 #include "app/DeepLinks.h"
 #include "app/LastWindowQuit.h"
 #include "app/MenuBarMenu.h"
-#include "app/entry/OpenMPThreadLimit.h"
 #include "capture/ScreenshotManager.h"
 #include "core/AppSettings.h"
 #include "core/HarnessText.h"
@@ -14,6 +13,7 @@
 #include "core/SettingsManager.h"
 #include "core/StderrLine.h"
 #include "platform/MemoryRelease.h"
+#include "platform/OpenMPThreads.h"
 #include "platform/QuitOnSignals.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
@@ -82,9 +82,7 @@ int main(int argc, char **argv)
     if (!relaunched && !qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_SELFTEST")
         && SingleInstance::forwardIfRunning(openedItems))
         return forwardedExitStatus();
-    // Only a process that goes on to run the app needs the limit (it may
-    // start the program again to get it).
-    limitOpenMPThreads(argv);
+    limitOpenMPThreadsAtStart();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);

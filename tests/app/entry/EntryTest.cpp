@@ -1,6 +1,5 @@
-// What the app's executable does before and around main(): the OpenMP thread
-// limit set ahead of every library's start, and the stubs that load a library
-// on its first call.
+// The OpenMP thread limit (at start and on the recognition thread) and the
+// app executable's stubs that load a library on its first call.
 #include <gtest/gtest.h>
 
 #include <QMap>
@@ -25,9 +24,9 @@ QString runProbe(const QString &program, const QMap<QString, QString> &set, cons
 
 } // namespace
 
-// The runtime loaded later (the app's case) or at start (a build that links
-// it eagerly, which starts again): either way it runs with one thread unless
-// the user chose a limit.
+// The runtime loaded later (Tesseract's) or at start (as Qt brings it in):
+// either way a parallel region on a worker runs on one thread unless the
+// user chose a limit.
 TEST(AppEntry, OpenMPRuntimeGetsTheThreadLimitAndAUsersLimitIsKept)
 {
     for (const char *probe : {OPENMP_LIMIT_PROBE_LATER, OPENMP_LIMIT_PROBE_AT_START}) {
