@@ -6,7 +6,8 @@
 // run, so the ratios hold on a noisy machine. Prints figures; run it on a
 // private X server of the wanted size:
 //   bash bench/startup/run-startup-bench.sh
-// Arguments: the path of our binary. STARTUP_RUNS sets the runs per figure.
+// Arguments: the path of our binary. STARTUP_RUNS sets the runs per figure,
+// STARTUP_PEERS=0 leaves the peers out.
 //
 // The screen is watched on a connection of our own: the root is painted one
 // flat grey first, so an overlay's veil over a frozen picture of it shows as
@@ -336,9 +337,11 @@ int main(int argc, char **argv)
 
     std::vector<Program> programs;
     programs.push_back({"quorvel", {argv[1]}, {argv[1], "quorvel://capture"}, true, false});
-    if (installed("flameshot"))
+    // STARTUP_PEERS=0: ours only.
+    const bool peers = !getenv("STARTUP_PEERS") || std::string(getenv("STARTUP_PEERS")) != "0";
+    if (peers && installed("flameshot"))
         programs.push_back({"flameshot", {"flameshot"}, {"flameshot", "gui"}, false, true});
-    if (installed("ksnip"))
+    if (peers && installed("ksnip"))
         programs.push_back({"ksnip", {"ksnip"}, {"ksnip", "-r"}, false, false});
     for (const Program &program : programs) {
         coldStarts(screen, program, runs);
