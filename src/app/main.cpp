@@ -13,6 +13,7 @@
 #include "core/SettingsManager.h"
 #include "core/StderrLine.h"
 #include "platform/MemoryRelease.h"
+#include "platform/OpenMPThreads.h"
 #include "platform/QuitOnSignals.h"
 #include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
@@ -28,30 +29,27 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
-// Tesseract's OpenMP runtime reads OMP_THREAD_LIMIT once, when the library is
-// loaded at process start, so setting it in main() would be too late. Without
-// the limit, recognition on a small machine runs several times slower (the
-// threads fight over the cores). Set it and start this program again; a
-// limit the user chose is kept.
-void limitOpenMPThreads(char **argv)
+// The status of a process that handed its arguments to the running app.
+int forwardedExitStatus()
 {
-    if (qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
-        return;
-    ::setenv("OMP_THREAD_LIMIT", "1", 1);
-    ::execv("/proc/self/exe", argv);
-    // exec failed (no /proc?): carry on with the default thread count.
+    // A self-test handed to the running app would end here with status 0
+    // without having run: say so and fail instead.
+    if (harnessVariablesPresent()) {
+        writeStderrLine(QStringLiteral("another Quorvel is running with this XDG_RUNTIME_DIR; "
+                                       "run self-tests with a throwaway one"),
+                        QStringLiteral("HARNESS: "));
+        harnessExit(1);
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    limitOpenMPThreads(argv);
     MemoryRelease::configureAllocator();
 
     // Qt gets only the program name: every other argument is ours (links and
@@ -75,6 +73,16 @@ int main(int argc, char **argv)
         return request.exitCode;
     }
     arguments = request.items;
+    const QStringList openedItems = deeplinks::openItemsFromArguments(arguments, QDir::currentPath());
+    // Most second starts find the app running: hand it the links and files
+    // before anything of the window system is loaded (connection, platform
+    // plugin, fonts), which would cost more than the whole hand-over. A
+    // relaunch waits for its predecessor below instead, and the keychain
+    // self-test runs before the instance check.
+    if (!relaunched && !qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_SELFTEST")
+        && SingleInstance::forwardIfRunning(openedItems))
+        return forwardedExitStatus();
+    limitOpenMPThreadsAtStart();
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -94,19 +102,9 @@ int main(int argc, char **argv)
 
     // One instance per user: a second process hands its links and files to
     // the first and ends here.
-    const QStringList openedItems = deeplinks::openItemsFromArguments(arguments, QDir::currentPath());
     SingleInstance instance;
-    if (instance.start(openedItems, relaunched ? 5000 : 0) == SingleInstance::Role::forwarded) {
-        // A self-test handed to the running app would end here with status 0
-        // without having run: say so and fail instead.
-        if (harnessVariablesPresent()) {
-            writeStderrLine(QStringLiteral("another Quorvel is running with this XDG_RUNTIME_DIR; "
-                                           "run self-tests with a throwaway one"),
-                            QStringLiteral("HARNESS: "));
-            harnessExit(1);
-        }
-        return 0;
-    }
+    if (instance.start(openedItems, relaunched ? 5000 : 0) == SingleInstance::Role::forwarded)
+        return forwardedExitStatus();
 
     migrateLoginKeychainAtLaunch();
 

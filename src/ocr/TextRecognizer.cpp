@@ -1,6 +1,7 @@
 #include "ocr/TextRecognizer.h"
 
 #include "platform/MemoryRelease.h"
+#include "platform/OpenMPThreads.h"
 
 #include "core/Log.h"
 
@@ -278,6 +279,8 @@ TextRecognizer::TextRecognizer()
     m_thread->setObjectName(QStringLiteral("quorvel-ocr"));
     m_worker = new Worker;
     m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::started, m_worker, [] { limitOpenMPThreadsOnThisThread(); },
+                     Qt::DirectConnection);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread->start(QThread::LowPriority);
     // Stop with the application: cancel the running page, finish the thread

@@ -11,12 +11,14 @@
 #include <QtEndian>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <cstring>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcSingleInstance, "com.quorvel.Quorvel.SingleInstance")
@@ -209,18 +211,41 @@ bool SingleInstance::send(const QString &path, const QStringList &items, int tim
     const QByteArray frame = encode(items);
     if (frame.size() - 8 > maxMessageBytes || items.size() > maxItems)
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs))
+    // Plain sockets: a second process forwards before it has built any Qt
+    // application object, so nothing here may need an event dispatcher.
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un addr {};
+    if (native.size() >= qsizetype(sizeof(addr.sun_path)))
         return false;
-    socket.write(frame);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+    // The connect (waiting while the listener's queue is full), each send
+    // and the wait for the answer are each bounded by the timeout.
+    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    for (qsizetype sent = 0; ok && sent < frame.size();) {
+        const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (!(n < 0 && errno == EINTR))
+            ok = false;
     }
-    return socket.read(1) == QByteArray(1, ack);
+    char answer = 0;
+    ssize_t got = -1;
+    while (ok && (got = ::recv(fd, &answer, 1, 0)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return ok && got == 1 && answer == ack;
+}
+
+bool SingleInstance::forwardIfRunning(const QStringList &items, const QString &name)
+{
+    return send(socketFolder() + QLatin1Char('/') + name, items);
 }
 
 void SingleInstance::onNewConnection()

@@ -42,6 +42,12 @@ public:
     // The instance of this process that is listening, if any (used by the relaunch).
     static SingleInstance *current();
 
+    // For a second process, before it builds its Qt application: hands
+    // `items` to the instance listening under `name` and answers whether it
+    // took them. Nothing of the window system is touched on this path, so a
+    // forwarding start costs little more than loading the program.
+    static bool forwardIfRunning(const QStringList &items, const QString &name = QStringLiteral("quorvel"));
+
     // Client side, exposed for tests: sends items to the server at `path`;
     // true when the server acknowledged them.
     static bool send(const QString &path, const QStringList &items, int timeoutMs = 3000);

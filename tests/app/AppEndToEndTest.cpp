@@ -82,7 +82,7 @@ TEST(AppEndToEnd, LaunchTestSwitchEndsAfterBootstrap)
 {
     if (!testsupport::haveX11())
         GTEST_SKIP() << "needs the test X server";
-    // Without OMP_THREAD_LIMIT the app restarts itself with it first.
+    // As in a user's session: no OMP_THREAD_LIMIT (the app sets it for itself).
     App app({{QStringLiteral("QUORVEL_LAUNCH_TEST"), QString()}}, {QStringLiteral("OMP_THREAD_LIMIT")});
     app.start();
     ASSERT_TRUE(app.process.waitForFinished(30000));
@@ -173,4 +173,44 @@ TEST(AppEndToEnd, TrayMenuAndHotkeyReachTheCaptureFlow)
     ASSERT_TRUE(testsupport::waitUntil(overlayShown, 15000)) << app.log().toStdString();
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return !overlayShown(); }, 10000));
+}
+
+// A second start hands its link to the running app before it builds anything
+// of the window system: it succeeds even with no display to connect to, and
+// the running app takes the capture.
+TEST(AppEndToEnd, SecondStartHandsItsLinkOverWithoutTheWindowSystem)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    App app({{QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}});
+    app.start();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("AppState bootstrap complete"))) << app.log().toStdString();
+
+    QProcess second;
+    QProcessEnvironment env = app.process.processEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    second.setProcessEnvironment(env);
+    second.start(binary(), {QStringLiteral("quorvel://capture")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"))) << app.log().toStdString();
+}
+
+// Recording and text recognition bring their libraries in on first use (the
+// harness's recording and recognition runs use them through the same
+// binary): a start loads none of them.
+TEST(AppEndToEnd, StartLoadsNoRecordingOrRecognitionLibrary)
+{
+    if (!QUORVEL_LAZY_LIBRARIES)
+        GTEST_SKIP() << "this build links those libraries at start";
+    const QString dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), binary()});
+    ASSERT_TRUE(dynamic.contains(QStringLiteral("(NEEDED)"))) << dynamic.toStdString();
+    for (const char *library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libswresample", "libpulse",
+                                "libtesseract", "liblept"})
+        EXPECT_FALSE(dynamic.contains(QStringLiteral("[%1.so").arg(QLatin1String(library)))) << library;
 }

@@ -95,6 +95,33 @@ TEST_F(SingleInstanceTest, SecondInstanceForwardsItsItemsInOrder)
     EXPECT_TRUE(first.isListening());  // the second one did not take over
 }
 
+// The early hand-over of a second start, before it has any Qt application:
+// it reaches the listener, and with no listener (or only a stale socket) it
+// reports failure at once so the process goes on to start as the first.
+TEST_F(SingleInstanceTest, ForwardIfRunningHandsOverOnlyToAListener)
+{
+    EXPECT_FALSE(SingleInstance::forwardIfRunning({"quorvel://capture"}, QStringLiteral("t5")));
+    // A file left where the socket was: nobody answers on it.
+    ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/quorvel"));
+    QFile stale(m_dir.path() + "/quorvel/t5");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    EXPECT_FALSE(SingleInstance::forwardIfRunning({"quorvel://capture"}, QStringLiteral("t5")));
+
+    SingleInstance first(QStringLiteral("t5"));
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    QList<QStringList> received;
+    QObject::connect(&first, &SingleInstance::messageReceived, [&](const QStringList &items) { received.append(items); });
+    const QStringList items = {"quorvel://capture", "/tmp/照片 1.png"};
+    std::atomic<int> forwarded{-1};
+    std::unique_ptr<QThread> thread(QThread::create([&] { forwarded = SingleInstance::forwardIfRunning(items, QStringLiteral("t5")) ? 1 : 0; }));
+    thread->start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thread->isFinished(); }, 8000));
+    thread->wait();
+    EXPECT_EQ(forwarded, 1);
+    EXPECT_EQ(received, QList<QStringList>{items});
+}
+
 TEST_F(SingleInstanceTest, OversizedOrUnfinishedMessagesAreDropped)
 {
     SingleInstance server(QStringLiteral("t2"));

@@ -1,0 +1,5 @@
+#pragma once
+#include <string>
+
+// The results of a few libavutil calls, as one line.
+std::string lazyCalls();
