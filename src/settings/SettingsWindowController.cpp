@@ -83,6 +83,10 @@ void SettingsWindowController::show()
     }
     window->winId(); // a native window to move before it maps
     X11CurrentDesktop::moveToCurrentDesktop(window);
+    // A minimised window is still "visible" to Qt, so show() alone leaves it
+    // iconic; on a desktop without a task bar it could not be reached at all.
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,5 +1,7 @@
 #include "ui/Appearance.h"
 
+#include "ui/Theme.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
@@ -50,8 +52,14 @@ void setForcedAppearance(QWidget *widget, std::optional<Appearance> appearance)
 
 void applyAppearanceSwitch(QWidget *window)
 {
-    if (const auto forced = forcedAppearanceFromEnvironment())
-        setForcedAppearance(window, forced);
+    const auto forced = forcedAppearanceFromEnvironment();
+    if (!forced || !window)
+        return;
+    // Plain widgets draw with the palette, not with the forced appearance:
+    // without the matching palette a dark window on a light desktop would
+    // show its light-on-dark texts on a light background.
+    window->setPalette(Theme::widgetPalette(*forced, QApplication::palette()));
+    setForcedAppearance(window, forced);
 }
 
 Appearance effectiveAppearance(const QWidget *widget)

@@ -28,8 +28,8 @@ std::optional<Appearance> forcedAppearanceFromEnvironment();
 void setForcedAppearance(QWidget *widget, std::optional<Appearance> appearance);
 std::optional<Appearance> forcedAppearance(const QWidget *widget);
 
-// Applies the environment switch to a window being built; a no-op when the
-// switch is absent or holds another value.
+// Applies the environment switch to a window being built (its palette too);
+// a no-op when the switch is absent or holds another value.
 void applyAppearanceSwitch(QWidget *window);
 
 // The appearance a widget draws with: the nearest forced one among the
