@@ -103,7 +103,12 @@ void SettingsRootView::showPage(SettingsSection section)
     m_shown = section;
     m_title->setText(title(section));
     setWindowTitle(title(section));
-    QWidget *page = SettingsPageFactory::makePage(section, m_context);
+    QWidget *page = nullptr;
+    {
+        // Built parentless: the page takes this window's appearance meanwhile.
+        const AppearanceBuildScope scope(effectiveAppearance(this));
+        page = SettingsPageFactory::makePage(section, m_context);
+    }
     page->setParent(this);
     m_detail->addWidget(page, 1);
     if (isVisible())

@@ -22,7 +22,7 @@ ShortcutRecorder::ShortcutRecorder(const SettingsContext &context, QObject *pare
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
         if (!isArmed())
             return;
-        const auto *page = qobject_cast<const QWidget *>(parent());
+        const auto *page = qobject_cast<const QWidget *>(this->parent());
         const QWindow *own = page ? page->window()->windowHandle() : nullptr;
         if (!focused || focused != own)
             stopRecording();

@@ -6,8 +6,26 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 constexpr const char *kForcedProperty = "quorvelForcedAppearance";
+
+std::optional<Appearance> &buildScopeAppearance()
+{
+    static std::optional<Appearance> appearance;
+    return appearance;
+}
+} // namespace
+
+AppearanceBuildScope::AppearanceBuildScope(std::optional<Appearance> appearance)
+    : m_previous(std::exchange(buildScopeAppearance(), appearance))
+{
+}
+
+AppearanceBuildScope::~AppearanceBuildScope()
+{
+    buildScopeAppearance() = m_previous;
 }
 
 Appearance systemAppearance()
@@ -68,7 +86,7 @@ Appearance effectiveAppearance(const QWidget *widget)
         if (const auto forced = forcedAppearance(w))
             return *forced;
     }
-    return systemAppearance();
+    return buildScopeAppearance().value_or(systemAppearance());
 }
 
 QEvent::Type appearanceChangeEventType()

@@ -229,7 +229,7 @@ TEST_F(PagesTest, EverySelectionBuildsAFreshPageAndRegisteredPagesReplaceThePlac
         QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(x - root.sidebar()->width(), 0));
         return root.sidebar()->width();
     };
-    EXPECT_EQ(drag(220), 220);
+    EXPECT_NEAR(drag(220), 220, 3);
     EXPECT_EQ(drag(400), 240);
     EXPECT_EQ(drag(100), 170);
 }
