@@ -215,6 +215,8 @@ TEST_F(SettingsX11Test, OpeningBringsAMinimisedWindowBackActive)
     for (const std::optional<SettingsSection> section : {std::optional<SettingsSection>(), std::optional(SettingsSection::history)}) {
         xdotool({QStringLiteral("windowminimize"), window});
         ASSERT_TRUE(testsupport::waitUntil(iconic, 10000)) << "the window manager did not minimise it";
+        // The user comes back later: the app has long seen the window go.
+        QTest::qWait(300);
         app.openSettings(section); // the tray's 设置… / 历史记录
         EXPECT_TRUE(testsupport::waitUntil([&] { return !iconic(); }, 10000)) << "still minimised";
         EXPECT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("xdotool"), QStringLiteral("getactivewindow")}) == window; }, 10000))
