@@ -174,3 +174,21 @@ TEST(AppEndToEnd, TrayMenuAndHotkeyReachTheCaptureFlow)
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return !overlayShown(); }, 10000));
 }
+
+TEST(AppEndToEnd, FirstHotkeyRightAfterStartUpIsHandled)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    // A returning start (the quick start was seen): the capture key pressed
+    // the moment start-up says it is complete must open the overlay.
+    App app;
+    app.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.log().contains(QStringLiteral("AppState bootstrap complete")); },
+                                       20000))
+        << app.log().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+super+a")});
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Hotkey triggered: capture"), 10000)) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"), 15000)) << app.log().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"), 10000)) << app.log().toStdString();
+}
