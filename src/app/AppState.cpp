@@ -33,6 +33,7 @@
 #include "recording/RecordingSessionManager.h"
 #include "settings/AISettingsPage.h"
 #include "settings/FeaturedAppsPage.h"
+#include "settings/ConfirmDialog.h"
 #include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
 #include "settings/TemplateSettingsPage.h"
@@ -54,9 +55,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QProcessEnvironment>
-#include <QPushButton>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
@@ -333,15 +332,19 @@ void AppState::startDeveloperHarness()
 
 // --- Hot keys -------------------------------------------------------------------
 
-void AppState::registerHotkeys()
+std::function<void()> AppState::hotkeyHandler(HotkeyAction action)
 {
     QPointer<AppState> weak(this);
-    for (HotkeyAction action : allHotkeyActions()) {
-        HotkeyManager::shared().registerHotkey(m_settings->hotkey(action), action, [weak, action] {
-            if (weak)
-                weak->perform(action);
-        });
-    }
+    return [weak, action] {
+        if (weak)
+            weak->perform(action);
+    };
+}
+
+void AppState::registerHotkeys()
+{
+    for (HotkeyAction action : allHotkeyActions())
+        HotkeyManager::shared().registerHotkey(m_settings->hotkey(action), action, hotkeyHandler(action));
 }
 
 void AppState::perform(HotkeyAction action)
@@ -349,23 +352,56 @@ void AppState::perform(HotkeyAction action)
     m_dispatcher->perform(action);
 }
 
+std::optional<HotkeyAction> AppState::actionHolding(const Hotkey &hotkey, HotkeyAction except) const
+{
+    if (hotkey.isCleared())
+        return std::nullopt;
+    for (HotkeyAction other : allHotkeyActions())
+        if (other != except && HotkeyManager::shared().registeredHotkey(other) == hotkey)
+            return other;
+    return std::nullopt;
+}
+
 bool AppState::rebindHotkey(HotkeyAction action, const Hotkey &hotkey)
 {
-    QPointer<AppState> weak(this);
-    const bool ok = HotkeyManager::shared().registerHotkey(hotkey, action, [weak, action] {
-        if (weak)
-            weak->perform(action);
-    });
+    HotkeyManager &manager = HotkeyManager::shared();
     const QByteArray name = rawValue(action).toUtf8();
+    const bool ok = manager.registerHotkey(hotkey, action, hotkeyHandler(action));
     if (!ok) {
-        // The desktop refused the combination (the manager logged why); the
-        // old shortcut is still registered, so keep it stored too.
-        qCInfo(lcHotkey, "Rebinding %s to %s refused", name.constData(), hotkey.displayString().toUtf8().constData());
-        return false;
+        const std::optional<HotkeyAction> holder = actionHolding(hotkey, action);
+        if (!holder) {
+            // The desktop refused the combination (the manager logged why); the
+            // old shortcut is still registered, so keep it stored too.
+            qCInfo(lcHotkey, "Rebinding %s to %s refused", name.constData(), hotkey.displayString().toUtf8().constData());
+            return false;
+        }
+        // Another of our own actions holds it. The user's choice is stored and
+        // both rows show the clash; the key keeps firing the action that had
+        // it, and this action has no key until one of the two moves (as after
+        // a restart, where the first registration wins).
+        manager.unregister(action);
+        qCInfo(lcHotkey, "Rebound %s to %s, which %s holds: no key for %s until the clash is resolved",
+               name.constData(), hotkey.displayString().toUtf8().constData(), rawValue(*holder).toUtf8().constData(),
+               name.constData());
+    } else {
+        qCInfo(lcHotkey, "Rebound %s → %s", name.constData(), hotkey.displayString().toUtf8().constData());
     }
     m_settings->update([&](AppSettings &s) { s.shortcuts.overrides.insert(rawValue(action), hotkey); });
-    qCInfo(lcHotkey, "Rebound %s → %s", name.constData(), hotkey.displayString().toUtf8().constData());
+    registerWaitingHotkeys();
     return true;
+}
+
+void AppState::registerWaitingHotkeys()
+{
+    // An action left without its key by a clash gets it once the key is free
+    // again (the other action moved away or was cleared).
+    HotkeyManager &manager = HotkeyManager::shared();
+    for (HotkeyAction other : allHotkeyActions()) {
+        const Hotkey stored = m_settings->hotkey(other);
+        if (stored.isCleared() || manager.registeredHotkey(other) || actionHolding(stored, other))
+            continue;
+        manager.registerHotkey(stored, other, hotkeyHandler(other));
+    }
 }
 
 bool AppState::rebindSelectionKey(HotkeyAction action, const std::optional<QString> &letter)
@@ -507,8 +543,18 @@ SettingsContext AppState::makeSettingsContext()
         return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen);
     };
     c.showToast = [](const QString &text, const QString &icon) { ToastPresenter::shared().show(text, icon); };
-    c.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    c.revealInFileManager = [](const QString &path) { FileManagerReveal::reveal(path); };
+    c.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    c.revealInFileManager = [](const QString &path, std::function<void(bool)> done) {
+        // The failure, if any, is told before the way taken.
+        auto failed = std::make_shared<bool>(false);
+        FileManagerReveal::reveal(
+            path, {},
+            [done, failed](bool) {
+                if (done)
+                    done(!*failed);
+            },
+            [failed] { *failed = true; });
+    };
     c.copyImage = [](const QImage &image) { QGuiApplication::clipboard()->setImage(image); };
     c.pinImage = [](const QImage &image) { PinWindowManager::shared().pin(image); };
     c.openInEditor = [weak](const QImage &image) {
@@ -517,14 +563,7 @@ SettingsContext AppState::makeSettingsContext()
         if (QScreen *screen = weak->screenshotManager().screenUnderMouse())
             weak->screenshotManager().openInEditor(image, screen);
     };
-    c.confirm = [](QWidget *parent, const QString &title, const QString &confirmText) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quorvel"), title, QMessageBox::NoButton, parent);
-        QPushButton *yes = box.addButton(confirmText, QMessageBox::DestructiveRole);
-        box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        yes->setAccessibleName(confirmText);
-        box.exec();
-        return box.clickedButton() == yes;
-    };
+    c.confirm = confirmDestructive;
     c.version = QStringLiteral(QUORVEL_VERSION);
     c.buildNumber = QStringLiteral(QUORVEL_BUILD_NUMBER);
     c.websiteUrl = QUrl(QStringLiteral(QUORVEL_PLATFORM_BASE_URL));

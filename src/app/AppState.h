@@ -60,7 +60,9 @@ public:
     // Starts what the action does and returns at once.
     void perform(HotkeyAction action);
     // Stores the user's new shortcut and registers it. False when the desktop
-    // refused it: the old shortcut then stays registered and stored.
+    // refused it: the old shortcut then stays registered and stored. A
+    // combination another action holds is stored (the page shows both rows
+    // red) but left with that action; this one has no key until the clash ends.
     bool rebindHotkey(HotkeyAction action, const Hotkey &hotkey);
     // False (nothing stored) for a key the overlay keeps: R, H, a non-letter,
     // or a letter whose key also types a colour digit 1–5.
@@ -94,6 +96,10 @@ private:
     ActionDispatcher::Services makeActionServices();
     WaysIn::Target makeWaysInTarget();
     QWidget *makeSettingsContent();
+    std::function<void()> hotkeyHandler(HotkeyAction action);
+    // The other action whose registered key is `hotkey`, if any.
+    std::optional<HotkeyAction> actionHolding(const Hotkey &hotkey, HotkeyAction except) const;
+    void registerWaitingHotkeys();
 
     UserDefaults &m_defaults;
     bool m_isRecording = false;

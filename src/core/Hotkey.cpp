@@ -28,7 +28,7 @@ const ActionInfo actionInfos[] = {
     {HotkeyAction::colorPicker, "colorPicker", "取色器", "屏幕放大镜取色 · 点击复制 Hex", "eyedropper"},
     {HotkeyAction::ruler, "ruler", "屏幕测距", "悬停吸附色块量宽高 · 拖拽自由测量像素距离", "ruler"},
     {HotkeyAction::translateSelection, "translateSelection", "划词翻译",
-     "提取当前选中的文字并按机翻引擎翻译 · 需辅助功能权限", "character.bubble"},
+     "提取当前选中的文字并按机翻引擎翻译 · 不占用剪贴板", "character.bubble"},
     {HotkeyAction::pinClipboard, "pinClipboard", "贴图", "钉出剪贴板图片 · Pin", "pin"},
     {HotkeyAction::history, "history", "历史记录", "打开设置中心的历史记录页", "clock.arrow.circlepath"},
 };

@@ -2,11 +2,13 @@
 
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "SymbolIcon.h"
@@ -148,7 +150,14 @@ private:
 
 ToastPresenter &ToastPresenter::shared()
 {
-    static ToastPresenter *presenter = new ToastPresenter; // lives for the process
+    static ToastPresenter *presenter = [] {
+        auto *p = new ToastPresenter; // lives for the process
+        // First asked for on a worker, it must still live on the GUI thread,
+        // where show() does its work.
+        if (QCoreApplication::instance())
+            p->moveToThread(QCoreApplication::instance()->thread());
+        return p;
+    }();
     return *presenter;
 }
 
@@ -187,6 +196,14 @@ QRect ToastPresenter::placement(const QSize &capsuleSize, int margin, QScreen *s
 
 void ToastPresenter::show(const QString &text, const QString &icon, std::optional<QColor> swatch)
 {
+    // Windows and timers belong to the GUI thread. A caller on a worker (the
+    // keyring queue telling that a secret lasts only until logout) hands the
+    // request over instead of building a widget its thread cannot own.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, text, icon, swatch] { show(text, icon, swatch); }, Qt::QueuedConnection);
+        return;
+    }
     if (m_dismissTimer) {
         m_dismissTimer->stop();
         m_dismissTimer->deleteLater();

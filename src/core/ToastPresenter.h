@@ -31,7 +31,8 @@ public:
     // 3400 ms for an error symbol, 1600 ms otherwise.
     static int displayDurationMs(const QString &icon);
 
-    // Main thread only. Returns at once.
+    // Any thread; the toast is always built and shown on the GUI thread
+    // (at once there, queued from elsewhere). Returns at once.
     void show(const QString &text, const QString &icon, std::optional<QColor> swatch = std::nullopt);
 
     // The toast on screen, if any (tests, the developer harness).

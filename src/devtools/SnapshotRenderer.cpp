@@ -9,6 +9,9 @@
 #include "devtools/DecorSnapshots.h"
 #include "devtools/DemoImage.h"
 #include "devtools/EditorSnapshotScenes.h"
+#include "ocr/PanelTranslation.h"
+#include "settings/AISettingsPage.h"
+#include "settings/FeaturedAppsPage.h"
 #include "settings/SettingsPageFactory.h"
 #include "settings/SettingsRootView.h"
 #include "settings/TemplateSettingsPage.h"
@@ -127,8 +130,23 @@ void settingsPageSnapshots(SnapshotSink &sink, const HarnessContext &context)
                 return new WatermarkSettingsPage(*w, *s, DecorPageDialogs{});
             });
     }
+    // The pages the app registers from the libraries above settings, as the
+    // app builds them; no address of the web platform, so no request.
+    if (SettingsManager *s = context.settings)
+        SettingsPageFactory::registerPage(SettingsSection::ai, [s](const SettingsContext &) {
+            return new AISettingsPage(*s, defaultPanelTranslationServices());
+        });
+    SettingsPageFactory::registerPage(SettingsSection::featuredApps,
+                                      [](const SettingsContext &) { return new FeaturedAppsPage({QUrl(), {}}); });
     for (SettingsSection section : allSettingsSections()) {
         QWidget *page = SettingsPageFactory::makePage(section, settings);
+        if (SettingsPageFactory::isPlaceholder(page)) {
+            // A picture of "not available" would pass for the page: refuse it.
+            delete page;
+            writeStderrLine(QStringLiteral("snapshot failed: settings-") + rawValue(section)
+                            + QStringLiteral(" has no page (placeholder)"));
+            continue;
+        }
         // The whole form, not the part a scroll area would show.
         for (QScrollArea *area : page->findChildren<QScrollArea *>())
             if (area->widget())
@@ -182,20 +200,9 @@ namespace {
 // every view built afterwards take its dark colours, also plain Qt widgets.
 void useDarkApplicationAppearance()
 {
-    const auto dark = [](const ThemeColor &c) { return c.resolve(Appearance::dark); };
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, dark(Theme::background));
-    palette.setColor(QPalette::WindowText, dark(Theme::text));
-    palette.setColor(QPalette::Base, dark(Theme::surface));
-    palette.setColor(QPalette::AlternateBase, dark(Theme::backgroundAlt));
-    palette.setColor(QPalette::Text, dark(Theme::text));
-    palette.setColor(QPalette::Button, dark(Theme::surface));
-    palette.setColor(QPalette::ButtonText, dark(Theme::text));
-    palette.setColor(QPalette::PlaceholderText, dark(Theme::text55));
-    palette.setColor(QPalette::Highlight, dark(Theme::accent));
+    QPalette palette = Theme::widgetPalette(Appearance::dark, QApplication::palette());
+    palette.setColor(QPalette::Highlight, Theme::accent.resolve(Appearance::dark));
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::ToolTipBase, dark(Theme::surface));
-    palette.setColor(QPalette::ToolTipText, dark(Theme::text));
     QApplication::setPalette(palette);
 }
 } // namespace

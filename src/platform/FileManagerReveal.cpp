@@ -11,15 +11,18 @@
 namespace FileManagerReveal {
 
 void reveal(const QString &path, std::function<void(const QString &)> openFolder,
-            std::function<void(bool)> done)
+            std::function<void(bool)> done, std::function<void()> failed)
 {
     const QFileInfo info(path);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    auto fallback = [folder, openFolder, done] {
+    auto fallback = [folder, openFolder, done, failed] {
+        bool opened = true;
         if (openFolder)
             openFolder(folder);
         else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        if (!opened && failed)
+            failed();
         if (done)
             done(false);
     };

@@ -8,8 +8,9 @@
 namespace FileManagerReveal {
 
 // Returns at once. `openFolder` (tests) replaces the desktop's handler of the
-// fallback; `done` is told which way was taken (true: the file manager).
+// fallback; `done` is told which way was taken (true: the file manager);
+// `failed` is called when the desktop has no program for the folder either.
 void reveal(const QString &path, std::function<void(const QString &folder)> openFolder = {},
-            std::function<void(bool viaFileManager)> done = {});
+            std::function<void(bool viaFileManager)> done = {}, std::function<void()> failed = {});
 
 } // namespace FileManagerReveal

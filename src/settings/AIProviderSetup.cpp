@@ -90,17 +90,22 @@ void AIProviderSetup::build()
     m_provider = new ThemeSegmented(options, rawValue(provider), 12, false);
     m_provider->setAccessibleName(QStringLiteral("提供商"));
     section->addRow(new QLabel(QStringLiteral("提供商")), m_provider);
-    connect(m_provider, &ThemeSegmented::selectionChanged, this, [this](const QVariant &value) {
-        for (AIProvider p : {AIProvider::none, AIProvider::openAI, AIProvider::claude, AIProvider::custom})
-            if (rawValue(p) == value.toString())
-                selectProvider(p);
-    });
+    // The picker is rebuilt with its section: the rebuild waits until the
+    // picker's own signal has returned.
+    connect(
+        m_provider, &ThemeSegmented::selectionChanged, this,
+        [this](const QVariant &value) {
+            for (AIProvider p : {AIProvider::none, AIProvider::openAI, AIProvider::claude, AIProvider::custom})
+                if (rawValue(p) == value.toString())
+                    selectProvider(p);
+        },
+        Qt::QueuedConnection);
     if (provider == AIProvider::none)
         return;
 
     m_key = new SecretField(QStringLiteral("sk-…"), QStringLiteral("API Key"));
     m_key->setMinimumWidth(240);
-    section->addRow(new SettingLabel(QStringLiteral("API Key"), title(provider) + QStringLiteral(" 专用 · 保存在系统钥匙串")),
+    section->addRow(new SettingLabel(QStringLiteral("API Key"), title(provider) + QStringLiteral(" 专用 · 保存在系统密钥环")),
                     m_key);
     // Off the GUI thread: the manager's secret calls touch only its store.
     SettingsManager *manager = &m_manager;
@@ -157,6 +162,9 @@ void AIProviderSetup::build()
     });
 
     m_test = new ConnectionTestRow(QStringLiteral("测试连接"));
+    // Until the stored key has arrived a test would go out without it.
+    m_test->setReady(m_key->isLoaded());
+    connect(m_key, &SecretField::valueLoaded, m_test, [test = m_test] { test->setReady(true); });
     section->addWideRow(m_test);
     connect(m_test->button(), &QPushButton::clicked, this, &AIProviderSetup::runAITest);
 
@@ -223,7 +231,7 @@ void AIProviderSetup::selectProvider(AIProvider provider)
 
 void AIProviderSetup::runAITest()
 {
-    if (!m_test || m_test->isTesting() || !m_client)
+    if (!m_test || m_test->isTesting() || !m_client || !m_key->isLoaded())
         return;
     const AISettings ai = m_manager.settings().ai;
     AIChatClient::Request request;

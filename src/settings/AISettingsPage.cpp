@@ -94,6 +94,13 @@ AISettingsPage::AISettingsPage(SettingsManager &manager, PanelTranslationService
                 m_manager.update([&](AppSettings &s) { s.ai.autoTranslate = mode; });
     });
 
+    // The result panel switches the mode too; the page shows what is stored.
+    connect(&m_manager, &SettingsManager::changed, m_auto, [this] {
+        const QVariant stored = rawValue(m_manager.settings().ai.autoTranslate);
+        if (m_auto->selection() != stored)
+            m_auto->setSelection(stored);
+    });
+
     showEngineRows();
     m_provider = new AIProviderSetup(m_manager, m_clients.chat, form, form->sectionCount(), this);
 }

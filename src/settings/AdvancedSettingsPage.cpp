@@ -1,5 +1,6 @@
 #include "settings/AdvancedSettingsPage.h"
 
+#include "settings/HistorySettingsPage.h"
 #include "settings/SettingsForm.h"
 #include "ui/LinkRow.h"
 #include "ui/SettingLabel.h"
@@ -37,6 +38,10 @@ AdvancedSettingsPage::AdvancedSettingsPage(const SettingsContext &context, QWidg
     name->setFont(nameFont);
     m_version = new QLabel(versionLine(m_context.version, m_context.buildNumber), header);
     m_version->setFont(SystemStyle::font(SystemStyle::TextStyle::callout));
+    QPalette versionPalette = m_version->palette();
+    versionPalette.setColor(QPalette::WindowText,
+                            SystemStyle::foreground(SystemStyle::Foreground::secondary, effectiveAppearance(this)));
+    m_version->setPalette(versionPalette);
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_version->setAccessibleName(m_version->text());
     for (QWidget *w : {static_cast<QWidget *>(iconLabel), static_cast<QWidget *>(name), static_cast<QWidget *>(m_version)})
@@ -89,8 +94,12 @@ AdvancedSettingsPage::AdvancedSettingsPage(const SettingsContext &context, QWidg
     data->setAccessibleName(QStringLiteral("数据目录"));
     links->addWideRow(data);
     connect(data, &LinkRow::clicked, this, [this] {
-        if (m_context.revealInFileManager)
-            m_context.revealInFileManager(m_context.dataDirectory);
+        if (!m_context.revealInFileManager)
+            return;
+        m_context.revealInFileManager(m_context.dataDirectory, [toast = m_context.showToast](bool shown) {
+            if (!shown && toast)
+                toast(HistorySettingsPage::noHandlerToast, QStringLiteral("xmark.circle"));
+        });
     });
     auto *notice = new QLabel(QStringLiteral("Quorvel · 截图、标注与录屏工具"));
     notice->setAlignment(Qt::AlignHCenter);

@@ -2,6 +2,7 @@
 
 #include "ui/InlineTestResult.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -29,8 +30,17 @@ ConnectionTestRow::ConnectionTestRow(const QString &buttonTitle, QWidget *parent
     row->setSpacing(10);
     m_button = new QPushButton(buttonTitle, this);
     m_button->setAccessibleName(buttonTitle);
+    // As wide as its widest text: "测试中…" must not move what stands beside it.
+    const QFontMetrics fm(m_button->font());
+    const int textWidth = std::max(fm.horizontalAdvance(buttonTitle), fm.horizontalAdvance(QStringLiteral("测试中…")));
+    m_button->setMinimumWidth(m_button->sizeHint().width() - fm.horizontalAdvance(buttonTitle) + textWidth);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     m_result = new InlineTestResult(true, QString(), this);
+    // The row keeps its height while no outcome shows, so the page below
+    // does not jump when one appears or goes.
+    QSizePolicy keep = m_result->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_result->setSizePolicy(keep);
     m_result->hide();
     row->addWidget(m_result, 1, Qt::AlignVCenter);
     row->addStretch(0);
@@ -38,7 +48,7 @@ ConnectionTestRow::ConnectionTestRow(const QString &buttonTitle, QWidget *parent
 
 void ConnectionTestRow::start(Probe probe)
 {
-    if (m_testing)
+    if (m_testing || !m_ready)
         return;
     setTesting(true);
     m_result->hide();
@@ -62,10 +72,23 @@ void ConnectionTestRow::clearResult()
     m_result->hide();
 }
 
+void ConnectionTestRow::setReady(bool ready)
+{
+    m_ready = ready;
+    m_button->setEnabled(m_ready && !m_testing);
+}
+
 void ConnectionTestRow::setTesting(bool testing)
 {
     m_testing = testing;
-    m_button->setEnabled(!testing);
+    // Disabling the focused button would hand the focus to the next control,
+    // and the scroll area would scroll the page to it: the row holds the
+    // focus meanwhile and gives it back.
+    if (testing && m_button->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_button->setEnabled(m_ready && !testing);
+    if (!testing && hasFocus())
+        m_button->setFocus(Qt::OtherFocusReason);
     m_button->setText(testing ? QStringLiteral("测试中…") : m_title);
     m_button->setAccessibleName(m_button->text());
 }

@@ -32,6 +32,10 @@ public:
     bool isTesting() const { return m_testing; }
     // Drops the shown outcome (a provider change).
     void clearResult();
+    // Whether what the test needs is there (a stored key still loading is
+    // not): the button is enabled only when ready and not testing.
+    void setReady(bool ready);
+    bool isReady() const { return m_ready; }
     InlineTestResult *result() const { return m_result; }
     QPushButton *button() const { return m_button; }
 
@@ -47,4 +51,5 @@ private:
     QPushButton *m_button;
     InlineTestResult *m_result;
     bool m_testing = false;
+    bool m_ready = true;
 };

@@ -52,11 +52,18 @@ GeneralSettingsPage::GeneralSettingsPage(const SettingsContext &context, QWidget
     auto *status = new QWidget;
     auto *statusLayout = new QHBoxLayout(status);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    m_grantedLabel = new QLabel(status);
+    m_granted = new QWidget(status);
+    auto *grantedLayout = new QHBoxLayout(m_granted);
+    grantedLayout->setContentsMargins(0, 0, 0, 0);
+    grantedLayout->setSpacing(4);
+    m_grantedMark = new QLabel(m_granted);
+    m_grantedLabel = new QLabel(m_granted);
     m_grantedLabel->setAccessibleName(QStringLiteral("可用"));
+    grantedLayout->addWidget(m_grantedMark);
+    grantedLayout->addWidget(m_grantedLabel);
     m_reasonButton = new QPushButton(QStringLiteral("查看原因"), status);
     m_reasonButton->setAccessibleName(QStringLiteral("查看原因"));
-    statusLayout->addWidget(m_grantedLabel);
+    statusLayout->addWidget(m_granted);
     statusLayout->addWidget(m_reasonButton);
     m_accessLabel = new SettingLabel(QStringLiteral("屏幕录制"), QString());
     permission->addRow(m_accessLabel, status);
@@ -108,7 +115,8 @@ void GeneralSettingsPage::updateAccessRow()
     QPalette p = m_grantedLabel->palette();
     p.setColor(QPalette::WindowText, green);
     m_grantedLabel->setPalette(p);
-    m_grantedLabel->setVisible(m_hasScreenAccess);
+    m_grantedMark->setPixmap(SymbolIcon::pixmap(QStringLiteral("checkmark.circle.fill"), 14, green, devicePixelRatioF()));
+    m_granted->setVisible(m_hasScreenAccess);
     m_reasonButton->setVisible(!m_hasScreenAccess);
 }
 

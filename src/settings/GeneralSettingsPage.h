@@ -31,6 +31,8 @@ private:
     bool m_hasScreenAccess = false;
     QCheckBox *m_launchAtLogin, *m_keepRunning, *m_playSound, *m_autoCopy;
     SettingLabel *m_accessLabel;
+    QWidget *m_granted;     // the check mark and "可用", in green
+    QLabel *m_grantedMark;
     QLabel *m_grantedLabel;
     QPushButton *m_reasonButton;
 };

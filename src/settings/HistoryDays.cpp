@@ -4,6 +4,9 @@
 #include <QLocale>
 #include <QMap>
 
+#include <cmath>
+#include <iterator>
+
 namespace {
 bool isHorizontalSpace(QChar c)
 {
@@ -63,16 +66,26 @@ QString historyRetentionNote(const std::optional<QString> &historyHotkeyText)
 
 QString formatFileSize(qint64 bytes)
 {
-    const QLocale c = QLocale::c();
+    // Decimal units; bytes and KB whole, MB with one digit, GB and TB with
+    // two. The unit is chosen after rounding, so 999 999 bytes read "1.0 MB",
+    // never "1000 KB".
+    struct Unit
+    {
+        const char *name;
+        double size;
+        int decimals;
+    };
+    static constexpr Unit units[] = {{"KB", 1e3, 0}, {"MB", 1e6, 1}, {"GB", 1e9, 2}, {"TB", 1e12, 2}};
     if (bytes < 1000)
-        return QStringLiteral("%1 bytes").arg(bytes);
-    if (bytes < 1000 * 1000)
-        return QStringLiteral("%1 KB").arg(qRound64(bytes / 1000.0));
-    if (bytes < 1000LL * 1000 * 1000)
-        return c.toString(bytes / 1e6, 'f', 1) + QStringLiteral(" MB");
-    if (bytes < 1000LL * 1000 * 1000 * 1000)
-        return c.toString(bytes / 1e9, 'f', 2) + QStringLiteral(" GB");
-    return c.toString(bytes / 1e12, 'f', 2) + QStringLiteral(" TB");
+        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
+    const QLocale c = QLocale::c();
+    for (const Unit &unit : units) {
+        const double scale = std::pow(10.0, unit.decimals);
+        const double rounded = std::round(double(bytes) / unit.size * scale) / scale;
+        if (rounded < 1000 || &unit == &units[std::size(units) - 1])
+            return c.toString(rounded, 'f', unit.decimals) + QLatin1Char(' ') + QLatin1String(unit.name);
+    }
+    return {};
 }
 
 QString formatTotalSize(qint64 bytes)

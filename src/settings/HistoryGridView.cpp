@@ -1,5 +1,6 @@
 #include "settings/HistoryGridView.h"
 
+#include "core/SymbolIcon.h"
 #include "settings/HistoryGridAccessible.h"
 #include "settings/HistoryThumbnailLoader.h"
 #include "ui/StatusTag.h"
@@ -253,8 +254,13 @@ void HistoryGridView::contextMenuEvent(QContextMenuEvent *event)
     const Item *item = cardAt(event->pos());
     if (!item)
         return;
-    const HistoryEntry entry = m_days[item->day].items[item->entry];
     QMenu menu(this);
+    fillMenu(menu, m_days[item->day].items[item->entry]);
+    menu.exec(event->globalPos());
+}
+
+void HistoryGridView::fillMenu(QMenu &menu, const HistoryEntry &entry)
+{
     menu.setAccessibleName(QStringLiteral("历史记录操作"));
     const QStringList titles = menuTitles();
     for (int i = 0; i < titles.size(); ++i) {
@@ -263,7 +269,8 @@ void HistoryGridView::contextMenuEvent(QContextMenuEvent *event)
             continue;
         }
         QAction *action = menu.addAction(titles[i]);
+        if (i == titles.size() - 1)
+            action->setIcon(SymbolIcon::icon(QStringLiteral("trash"), SystemStyle::red(effectiveAppearance(this))));
         connect(action, &QAction::triggered, this, [this, i, entry] { emit menuActionRequested(i, entry); });
     }
-    menu.exec(event->globalPos());
 }

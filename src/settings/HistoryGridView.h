@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+class QMenu;
 class HistoryThumbnailLoader;
 
 class HistoryGridView : public QAbstractScrollArea
@@ -36,6 +37,9 @@ public:
     QSet<QString> pathsInView() const;
     // The context menu's entries, in order ("" for the separator).
     static QStringList menuTitles();
+    // Fills a card's context menu; the last entry, which deletes, is marked
+    // as destructive (a red trash symbol).
+    void fillMenu(QMenu &menu, const HistoryEntry &entry);
 
 signals:
     void selectRequested(const HistoryEntry &entry);

@@ -173,8 +173,8 @@ void HistorySettingsPage::open(const HistoryEntry &entry)
         return;
     }
     // Handed to the desktop as a file URL: nothing of the path reaches a shell.
-    if (m_context.openUrl)
-        m_context.openUrl(QUrl::fromLocalFile(entry.filePath));
+    if (m_context.openUrl && !m_context.openUrl(QUrl::fromLocalFile(entry.filePath)) && m_context.showToast)
+        m_context.showToast(noHandlerToast, QStringLiteral("xmark.circle"));
 }
 
 void HistorySettingsPage::reveal(const HistoryEntry &entry)
@@ -183,8 +183,13 @@ void HistorySettingsPage::reveal(const HistoryEntry &entry)
         toastMissing();
         return;
     }
-    if (m_context.revealInFileManager)
-        m_context.revealInFileManager(entry.filePath);
+    if (!m_context.revealInFileManager)
+        return;
+    // The answer may come after the page has gone; the toast needs only the hook.
+    m_context.revealInFileManager(entry.filePath, [toast = m_context.showToast](bool shown) {
+        if (!shown && toast)
+            toast(noHandlerToast, QStringLiteral("xmark.circle"));
+    });
 }
 
 void HistorySettingsPage::copyImage(const HistoryEntry &entry)

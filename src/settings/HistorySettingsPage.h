@@ -20,6 +20,7 @@ class HistorySettingsPage : public QWidget
     Q_OBJECT
 public:
     static inline const QString missingFileToast = QStringLiteral("源文件已被移动或删除");
+    static inline const QString noHandlerToast = QStringLiteral("没有可打开此文件的程序");
 
     explicit HistorySettingsPage(const SettingsContext &context, QWidget *parent = nullptr);
     ~HistorySettingsPage() override;

@@ -42,8 +42,11 @@ struct SettingsContext
 
     // --- History ------------------------------------------------------------
     std::function<void(const QString &message, const QString &icon)> showToast;
-    std::function<void(const QUrl &)> openUrl;
-    std::function<void(const QString &path)> revealInFileManager;
+    // False when the desktop has no program to open it with.
+    std::function<bool(const QUrl &)> openUrl;
+    // Shows a file (or a folder) in the file manager; `done` is told whether
+    // anything could show it (it may answer later).
+    std::function<void(const QString &path, std::function<void(bool shown)> done)> revealInFileManager;
     std::function<void(const QImage &)> copyImage;
     std::function<void(const QImage &)> pinImage;
     std::function<void(const QImage &)> openInEditor;

@@ -12,6 +12,8 @@
 
 namespace SettingsPageFactory {
 namespace {
+constexpr const char *placeholderName = "settingsPagePlaceholder";
+
 QHash<SettingsSection, Builder> &registry()
 {
     static QHash<SettingsSection, Builder> builders;
@@ -22,6 +24,7 @@ QHash<SettingsSection, Builder> &registry()
 QWidget *makePlaceholder(SettingsSection section)
 {
     auto *page = new QWidget;
+    page->setObjectName(QLatin1String(placeholderName));
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
     layout->addWidget(new EmptyStateView(icon(section), title(section), QStringLiteral("此页面暂未提供"), page));
@@ -46,6 +49,11 @@ QWidget *makePage(SettingsSection section, const SettingsContext &context)
     if (it == registry().constEnd() || !*it)
         return makePlaceholder(section);
     return (*it)(context);
+}
+
+bool isPlaceholder(const QWidget *page)
+{
+    return page && page->objectName() == QLatin1String(placeholderName);
 }
 
 void registerBuiltInPages()

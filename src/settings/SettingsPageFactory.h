@@ -24,6 +24,9 @@ void registerPage(SettingsSection section, Builder builder);
 bool hasPage(SettingsSection section);
 // A new page (the placeholder when none is registered); the caller owns it.
 QWidget *makePage(SettingsSection section, const SettingsContext &context);
+// Whether `page` is the placeholder of an unregistered section (the snapshot
+// renderer refuses to picture one).
+bool isPlaceholder(const QWidget *page);
 // Registers the pages of this library (general, screenshot, shortcuts,
 // history, about). Called by the window; repeated calls change nothing.
 void registerBuiltInPages();

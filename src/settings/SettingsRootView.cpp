@@ -7,10 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kSectionRole = Qt::UserRole;
+constexpr int kSidebarMinWidth = 170;
+constexpr int kSidebarIdealWidth = 190;
+constexpr int kSidebarMaxWidth = 240;
 } // namespace
 
 SettingsRootView::SettingsRootView(SettingsContext context, SettingsSection initial, QWidget *parent)
@@ -18,6 +22,8 @@ SettingsRootView::SettingsRootView(SettingsContext context, SettingsSection init
       m_title(new QLabel(this))
 {
     SettingsPageFactory::registerBuiltInPages();
+    // Before anything is built: the pages take their colours when they are made.
+    applyAppearanceSwitch(this);
     setWindowTitle(QStringLiteral("设置"));
     setMinimumSize(780, 520);
     auto *layout = new QHBoxLayout(this);
@@ -25,9 +31,9 @@ SettingsRootView::SettingsRootView(SettingsContext context, SettingsSection init
     layout->setSpacing(0);
 
     m_sidebar->setAccessibleName(QStringLiteral("设置分区"));
-    m_sidebar->setMinimumWidth(170);
-    m_sidebar->setMaximumWidth(240);
-    m_sidebar->setFixedWidth(190);
+    // The user may widen or narrow it between 170 and 240; it starts at 190.
+    m_sidebar->setMinimumWidth(kSidebarMinWidth);
+    m_sidebar->setMaximumWidth(kSidebarMaxWidth);
     m_sidebar->setFrameShape(QFrame::NoFrame);
     const QColor iconColor = palette().color(QPalette::Text);
     bool first = true;
@@ -44,16 +50,23 @@ SettingsRootView::SettingsRootView(SettingsContext context, SettingsSection init
             item->setData(kSectionRole, rawValue(section));
         }
     }
-    layout->addWidget(m_sidebar);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(1);
+    split->addWidget(m_sidebar);
+    layout->addWidget(split);
 
-    auto *detail = new QWidget(this);
+    auto *detail = new QWidget(split);
     m_detail = new QVBoxLayout(detail);
     m_detail->setContentsMargins(0, 12, 0, 0);
     m_detail->setSpacing(4);
     m_title->setFont(SystemStyle::font(SystemStyle::TextStyle::body, QFont::Bold));
     m_title->setContentsMargins(20, 0, 20, 0);
     m_detail->addWidget(m_title);
-    layout->addWidget(detail, 1);
+    split->addWidget(detail);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({kSidebarIdealWidth, std::max(1, width() - kSidebarIdealWidth)});
 
     connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         // No selection shows the general page.
@@ -90,7 +103,12 @@ void SettingsRootView::showPage(SettingsSection section)
     m_shown = section;
     m_title->setText(title(section));
     setWindowTitle(title(section));
-    QWidget *page = SettingsPageFactory::makePage(section, m_context);
+    QWidget *page = nullptr;
+    {
+        // Built parentless: the page takes this window's appearance meanwhile.
+        const AppearanceBuildScope scope(effectiveAppearance(this));
+        page = SettingsPageFactory::makePage(section, m_context);
+    }
     page->setParent(this);
     m_detail->addWidget(page, 1);
     if (isVisible())

@@ -3,6 +3,7 @@
 #include "core/AppWindows.h"
 #include "core/UserDefaults.h"
 #include "platform/X11CurrentDesktop.h"
+#include "platform/X11Windows.h"
 #include "ui/Appearance.h"
 
 #include <QApplication>
@@ -83,9 +84,17 @@ void SettingsWindowController::show()
     }
     window->winId(); // a native window to move before it maps
     X11CurrentDesktop::moveToCurrentDesktop(window);
+    // A minimised window is still "visible" to Qt, so show() alone leaves it
+    // iconic, and Qt holds back the activation of a window the window manager
+    // has unmapped (after the first time it may not even know the window is
+    // minimised). On a desktop without a task bar the window could not be
+    // reached at all: ask the window manager itself, which also de-iconifies.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();
+    X11Windows::activateWindow(quint32(window->winId()));
 }
 
 bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)

@@ -2,7 +2,12 @@
 
 #include "settings/ShortcutRules.h"
 
+#include "core/SettingsManager.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QKeyEvent>
 
 ShortcutRecorder::ShortcutRecorder(const SettingsContext &context, QObject *parent)
@@ -11,6 +16,17 @@ ShortcutRecorder::ShortcutRecorder(const SettingsContext &context, QObject *pare
     // Quitting while armed must not leave the desktop without our shortcuts
     // registered for the rest of the session's lifetime of this process.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &ShortcutRecorder::stopRecording);
+    // The user went to another window: no key press will come to us, and
+    // every global shortcut would stay let go for as long as the recorder
+    // waits. Disarm as on every other way out.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+        if (!isArmed())
+            return;
+        const auto *page = qobject_cast<const QWidget *>(this->parent());
+        const QWindow *own = page ? page->window()->windowHandle() : nullptr;
+        if (!focused || focused != own)
+            stopRecording();
+    });
 }
 
 ShortcutRecorder::~ShortcutRecorder()
@@ -77,6 +93,26 @@ bool ShortcutRecorder::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+std::optional<HotkeyAction> ShortcutRecorder::actionWith(const Hotkey &hotkey, HotkeyAction except) const
+{
+    if (!m_context.settings)
+        return std::nullopt;
+    for (HotkeyAction other : allHotkeyActions())
+        if (other != except && m_context.settings->hotkey(other) == hotkey)
+            return other;
+    return std::nullopt;
+}
+
+QString ShortcutRecorder::sharedToast(HotkeyAction holder)
+{
+    return QStringLiteral("该组合键已用于「%1」，两项已标红").arg(title(holder));
+}
+
+QString ShortcutRecorder::heldToast(HotkeyAction holder)
+{
+    return QStringLiteral("该组合键已被「%1」占用").arg(title(holder));
+}
+
 QList<quint32> ShortcutRecorder::levelsOf(const QKeyEvent *event) const
 {
     QList<quint32> levels;
@@ -110,13 +146,19 @@ bool ShortcutRecorder::handleHotkeyEvent(QKeyEvent *event)
     case ShortcutRules::CombinationResult::bind:
         break;
     }
+    const bool bind = result.kind == ShortcutRules::CombinationResult::bind;
+    // One of our own actions already has it: the user is told which, rather
+    // than blaming another program.
+    const std::optional<HotkeyAction> holder = bind ? actionWith(result.hotkey, action) : std::nullopt;
     // Grabs back first, so the desktop's answer to the new one is the real one.
     stopRecording();
     const bool ok = m_context.rebindHotkey ? m_context.rebindHotkey(action, result.hotkey) : false;
-    if (!ok && result.kind == ShortcutRules::CombinationResult::bind) {
+    if (holder)
+        toast(ok ? sharedToast(*holder) : heldToast(*holder), QStringLiteral("keyboard"));
+    else if (!ok && bind)
         toast(refusedToast, QStringLiteral("keyboard"));
+    if (!ok && bind)
         startRecording(action);
-    }
     emit changed();
     return true;
 }

@@ -32,6 +32,10 @@ public:
     bool handleSelectionKeyEvent(QKeyEvent *event);
 
     static inline const QString refusedToast = QStringLiteral("该组合键已被其他程序占用");
+    // The combination is another of our actions': stored and both rows red /
+    // refused and not stored.
+    static QString sharedToast(HotkeyAction holder);
+    static QString heldToast(HotkeyAction holder);
     static inline const QString reservedLetterToast = QStringLiteral("R / H 已被截图内取色占用，请换一个字母");
 
 signals:
@@ -43,6 +47,8 @@ protected:
 
 private:
     QList<quint32> levelsOf(const QKeyEvent *event) const;
+    // The other action whose effective combination is `hotkey`, if any.
+    std::optional<HotkeyAction> actionWith(const Hotkey &hotkey, HotkeyAction except) const;
     void arm();
     void toast(const QString &text, const QString &icon) const;
 

@@ -40,9 +40,24 @@ QLabel *caption(const QString &text, SystemStyle::Foreground level, QWidget *par
 }
 
 // A flat button whose whole rectangle is clickable, holding caps or a caption.
-QPushButton *plainButton(const QString &accessibleName, QWidget *parent)
+// It is as large as what it holds (at least `minimum`): a push button sizes
+// itself by its own text, which is empty here, and would squeeze the caps.
+class ContentButton : public QPushButton
 {
-    auto *button = new QPushButton(parent);
+public:
+    ContentButton(QSize minimum, QWidget *parent) : QPushButton(parent), m_minimum(minimum) {}
+    QSize sizeHint() const override { return contentHint(layout() ? layout()->sizeHint() : QSize()); }
+    QSize minimumSizeHint() const override { return contentHint(layout() ? layout()->minimumSize() : QSize()); }
+
+private:
+    QSize contentHint(QSize content) const { return content.expandedTo(m_minimum); }
+    QSize m_minimum;
+};
+
+QPushButton *plainButton(const QString &accessibleName, QWidget *parent, QSize minimum = QSize(0, 22))
+{
+    auto *button = new ContentButton(minimum, parent);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(accessibleName);
@@ -191,7 +206,6 @@ void ShortcutsSettingsPage::rebuildRows()
                 button->layout()->addWidget(caption(shown.first(), SystemStyle::Foreground::tertiary, button, tertiary));
             }
             button->setProperty(kShownProperty, shown);
-            button->setMinimumHeight(22);
             connect(button, &QPushButton::clicked, this, [this, action] { m_recorder->startRecordingSelection(action); });
             box->addWidget(button);
             layout->addLayout(box);
@@ -207,10 +221,9 @@ void ShortcutsSettingsPage::rebuildRows()
             layout->addLayout(box);
         }
 
-        auto *button = plainButton(title(action) + QStringLiteral(" 快捷键"), row);
+        auto *button = plainButton(title(action) + QStringLiteral(" 快捷键"), row, QSize(72, 22));
         button->setObjectName(QStringLiteral("hotkey-") + rawValue(action));
         button->setToolTip(QStringLiteral("点击重新绑定"));
-        button->setMinimumSize(72, 22);
         QStringList shown;
         const Hotkey hotkey = hotkeyFor(action);
         if (m_recorder->recordingAction() == action) {

@@ -55,13 +55,15 @@ YoudaoSetup::YoudaoSetup(SettingsManager &manager, std::shared_ptr<YoudaoTransla
 
     m_secret = new SecretField(QStringLiteral("App Secret（可选）"), QStringLiteral("应用密钥"), this);
     m_secret->setMinimumWidth(220);
-    grid->addWidget(new SettingLabel(QStringLiteral("应用密钥"), QStringLiteral("可选 · 保存在系统钥匙串"), this), 1, 0);
+    grid->addWidget(new SettingLabel(QStringLiteral("应用密钥"), QStringLiteral("可选 · 保存在系统密钥环"), this), 1, 0);
     grid->addWidget(m_secret, 1, 1);
     const QString account = QString::fromLatin1(youdaoSecretAccount);
     m_secret->load([account] { return appSecretStore().value(account); },
                    [account](const std::optional<QString> &value) { storeAppSecret(value, account); });
 
     m_test = new ConnectionTestRow(QStringLiteral("测试翻译"), this);
+    m_test->setReady(m_secret->isLoaded());
+    connect(m_secret, &SecretField::valueLoaded, m_test, [test = m_test] { test->setReady(true); });
     grid->addWidget(m_test, 2, 0, 1, 2);
     connect(m_test->button(), &QPushButton::clicked, this, &YoudaoSetup::runYoudaoTest);
 
@@ -76,7 +78,7 @@ YoudaoSetup::YoudaoSetup(SettingsManager &manager, std::shared_ptr<YoudaoTransla
 
 void YoudaoSetup::runYoudaoTest()
 {
-    if (m_test->isTesting() || !m_client)
+    if (m_test->isTesting() || !m_client || !m_secret->isLoaded())
         return;
     // What the fields hold now, trimmed: an edit not yet committed counts.
     const QString key = m_appKey->text().trimmed();

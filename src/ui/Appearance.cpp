@@ -1,11 +1,31 @@
 #include "ui/Appearance.h"
 
+#include "ui/Theme.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 constexpr const char *kForcedProperty = "quorvelForcedAppearance";
+
+std::optional<Appearance> &buildScopeAppearance()
+{
+    static std::optional<Appearance> appearance;
+    return appearance;
+}
+} // namespace
+
+AppearanceBuildScope::AppearanceBuildScope(std::optional<Appearance> appearance)
+    : m_previous(std::exchange(buildScopeAppearance(), appearance))
+{
+}
+
+AppearanceBuildScope::~AppearanceBuildScope()
+{
+    buildScopeAppearance() = m_previous;
 }
 
 Appearance systemAppearance()
@@ -50,8 +70,14 @@ void setForcedAppearance(QWidget *widget, std::optional<Appearance> appearance)
 
 void applyAppearanceSwitch(QWidget *window)
 {
-    if (const auto forced = forcedAppearanceFromEnvironment())
-        setForcedAppearance(window, forced);
+    const auto forced = forcedAppearanceFromEnvironment();
+    if (!forced || !window)
+        return;
+    // Plain widgets draw with the palette, not with the forced appearance:
+    // without the matching palette a dark window on a light desktop would
+    // show its light-on-dark texts on a light background.
+    window->setPalette(Theme::widgetPalette(*forced, QApplication::palette()));
+    setForcedAppearance(window, forced);
 }
 
 Appearance effectiveAppearance(const QWidget *widget)
@@ -60,7 +86,7 @@ Appearance effectiveAppearance(const QWidget *widget)
         if (const auto forced = forcedAppearance(w))
             return *forced;
     }
-    return systemAppearance();
+    return buildScopeAppearance().value_or(systemAppearance());
 }
 
 QEvent::Type appearanceChangeEventType()

@@ -28,13 +28,30 @@ std::optional<Appearance> forcedAppearanceFromEnvironment();
 void setForcedAppearance(QWidget *widget, std::optional<Appearance> appearance);
 std::optional<Appearance> forcedAppearance(const QWidget *widget);
 
-// Applies the environment switch to a window being built; a no-op when the
-// switch is absent or holds another value.
+// Applies the environment switch to a window being built (its palette too);
+// a no-op when the switch is absent or holds another value.
 void applyAppearanceSwitch(QWidget *window);
 
 // The appearance a widget draws with: the nearest forced one among the
-// widget and its ancestors, else the system's.
+// widget and its ancestors, else the one of the build scope below, else the
+// system's.
 Appearance effectiveAppearance(const QWidget *widget);
+
+// While one lives, widgets without a forced ancestor take `appearance`: a
+// window that builds its content parentless (the settings pages) and adopts
+// it afterwards makes the content take the window's colours. GUI thread only;
+// scopes nest.
+class AppearanceBuildScope
+{
+public:
+    explicit AppearanceBuildScope(std::optional<Appearance> appearance);
+    ~AppearanceBuildScope();
+    AppearanceBuildScope(const AppearanceBuildScope &) = delete;
+    AppearanceBuildScope &operator=(const AppearanceBuildScope &) = delete;
+
+private:
+    std::optional<Appearance> m_previous;
+};
 
 // Sent (not posted) to every widget below one whose forced appearance
 // changed, for widgets that keep colours in child widgets' palettes.

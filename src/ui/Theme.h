@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <array>
 
 class QWidget;
@@ -117,6 +118,11 @@ inline constexpr QFont::Weight weightMedium = QFont::Medium;
 // in logical pixels, like every other length), with the Noto CJK family
 // behind it so Chinese text measures and draws the same everywhere.
 QFont font(double size, QFont::Weight weight = weightRegular);
+
+// The widget palette of one appearance (window, text, fields, buttons,
+// placeholders, tips) on top of `base`, whose other roles (the desktop's
+// highlight) stay. Plain Qt widgets draw with it.
+QPalette widgetPalette(Appearance appearance, QPalette base);
 
 // Chrome styles.
 inline constexpr ChromeStyle tipChrome{track, clear, 0, 0};

@@ -214,3 +214,21 @@ TEST(AppEndToEnd, StartLoadsNoRecordingOrRecognitionLibrary)
                                 "libtesseract", "liblept"})
         EXPECT_FALSE(dynamic.contains(QStringLiteral("[%1.so").arg(QLatin1String(library)))) << library;
 }
+
+TEST(AppEndToEnd, FirstHotkeyRightAfterStartUpIsHandled)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    // A returning start (the quick start was seen): the capture key pressed
+    // the moment start-up says it is complete must open the overlay.
+    App app;
+    app.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.log().contains(QStringLiteral("AppState bootstrap complete")); },
+                                       20000))
+        << app.log().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+super+a")});
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Hotkey triggered: capture"), 10000)) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"), 15000)) << app.log().toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"), 10000)) << app.log().toStdString();
+}

@@ -3,10 +3,17 @@
 #include "app/AppState.h"
 #include "app/HotkeyManager.h"
 #include "core/SettingsManager.h"
+#include "core/ToastPresenter.h"
 #include "core/UserDefaults.h"
+#include "platform/X11KeyboardLayout.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutsSettingsPage.h"
 
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,11 +91,17 @@ TEST_F(AppStateHotkeys, RebindStoresAndGrabsOrKeepsTheOldKey)
     EXPECT_EQ(stored(HotkeyAction::ruler), ctrlSuperF);
     EXPECT_EQ(grabbed(HotkeyAction::ruler), ctrlSuperF);
 
-    // Another action's key: refused the same way, no double registration.
+    // Another action's key: stored (the page shows both red), but the key
+    // stays with the action that has it: no double registration.
     const Hotkey captureKey = SettingsManager::defaultHotkey(HotkeyAction::capture);
-    EXPECT_FALSE(state->rebindHotkey(HotkeyAction::ruler, captureKey));
-    EXPECT_EQ(stored(HotkeyAction::ruler), ctrlSuperF);
+    EXPECT_TRUE(state->rebindHotkey(HotkeyAction::ruler, captureKey));
+    EXPECT_EQ(stored(HotkeyAction::ruler), captureKey);
     EXPECT_EQ(grabbed(HotkeyAction::capture), captureKey);
+    EXPECT_FALSE(grabbed(HotkeyAction::ruler));
+    // Once capture moves away, the ruler takes the key it was given.
+    EXPECT_TRUE(state->rebindHotkey(HotkeyAction::capture, ctrlSuperF));
+    EXPECT_EQ(grabbed(HotkeyAction::capture), ctrlSuperF);
+    EXPECT_EQ(grabbed(HotkeyAction::ruler), captureKey);
 
     // Cleared: nothing grabbed, stored as cleared.
     EXPECT_TRUE(state->rebindHotkey(HotkeyAction::ruler, Hotkey::cleared()));
@@ -117,4 +130,42 @@ TEST_F(AppStateHotkeys, ResetBringsEveryDefaultBackEvenAfterKeysMovedBetweenActi
     }
     EXPECT_EQ(state->settings().selectionKey(HotkeyAction::captureWithTemplate), QStringLiteral("B"));
     EXPECT_EQ(state->settings().selectionKey(HotkeyAction::pinClipboard), QStringLiteral("T"));
+}
+
+TEST_F(AppStateHotkeys, PageNamesAClashWithOurOwnActionAndShowsBothRowsRed)
+{
+    QStringList toasts;
+    QObject::connect(&ToastPresenter::shared(), &ToastPresenter::shown,
+                     [&](const QString &text, const QString &) { toasts << text; });
+    ShortcutsSettingsPage page(state->makeSettingsContext());
+    page.show();
+    EXPECT_FALSE(page.isShownRed(HotkeyAction::ruler));
+
+    // The ruler recorded on the colour picker's combination, through the real manager.
+    const Hotkey pickerKey = SettingsManager::defaultHotkey(HotkeyAction::colorPicker);
+    page.combinationButton(HotkeyAction::ruler)->click();
+    const QList<quint32> keycodes = X11KeyboardLayout::keycodesOfKeysym(*Hotkey::x11KeysymForKeyCode(pickerKey.keyCode));
+    ASSERT_FALSE(keycodes.isEmpty());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Hotkey::qtModifiersFrom(pickerKey.carbonModifiers),
+                    keycodes.first(), 0, 0);
+    QApplication::sendEvent(&page, &press);
+
+    EXPECT_FALSE(page.recorder().isArmed());
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.last(), ShortcutRecorder::sharedToast(HotkeyAction::colorPicker));
+    EXPECT_NE(toasts.last(), ShortcutRecorder::refusedToast);
+    EXPECT_TRUE(page.isShownRed(HotkeyAction::ruler));
+    EXPECT_TRUE(page.isShownRed(HotkeyAction::colorPicker));
+    EXPECT_EQ(page.shownCombination(HotkeyAction::ruler), pickerKey.displayParts());
+    EXPECT_EQ(grabbed(HotkeyAction::colorPicker), pickerKey);
+    EXPECT_FALSE(grabbed(HotkeyAction::ruler));
+
+    // Moving the ruler on clears both.
+    page.combinationButton(HotkeyAction::ruler)->click();
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier | Qt::MetaModifier,
+                    X11KeyboardLayout::keycodesOfKeysym(XK_f).first(), 0, 0);
+    QApplication::sendEvent(&page, &other);
+    EXPECT_FALSE(page.isShownRed(HotkeyAction::ruler));
+    EXPECT_FALSE(page.isShownRed(HotkeyAction::colorPicker));
+    EXPECT_EQ(grabbed(HotkeyAction::ruler), ctrlSuperF);
 }

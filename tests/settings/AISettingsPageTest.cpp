@@ -25,6 +25,10 @@
 #include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -100,6 +104,15 @@ struct AIPageTest : ::testing::Test {
     {
         QTest::mouseClick(picker, Qt::LeftButton, {}, picker->cellRect(index).center().toPoint());
     }
+    // A provider chosen by a click: the picker outlives its own signal (the
+    // section it sits in is rebuilt afterwards), then the new section is up.
+    void chooseProvider(int index)
+    {
+        QPointer<ThemeSegmented> picker = page->providerSetup()->providerPicker();
+        choose(picker, index);
+        EXPECT_TRUE(picker) << "the picker was deleted inside its own signal";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return page->providerSetup()->providerPicker() != picker.data(); }));
+    }
     static bool loaded(SecretField *field)
     {
         return testsupport::waitUntil([field] { return field->isLoaded(); }, 10000);
@@ -139,6 +152,9 @@ TEST_F(AIPageTest, DefaultsAndTheEngineSwitch)
 
     choose(page->autoTranslatePicker(), 1);
     EXPECT_EQ(ai().autoTranslate, AutoTranslateMode::machine);
+    // Switched from the result panel: the page follows the stored mode.
+    settings->update([](AppSettings &s) { s.ai.autoTranslate = AutoTranslateMode::ai; });
+    EXPECT_EQ(page->autoTranslatePicker()->selection().toString(), "ai");
     page->targetLanguagePicker()->activated(2);
     EXPECT_EQ(ai().targetLanguage, "ja");
 }
@@ -260,13 +276,13 @@ TEST_F(AIPageTest, ProviderChoiceFillsAnEmptyModelOnly)
     AIProviderSetup *ai_ = page->providerSetup();
     EXPECT_FALSE(ai_->keyField());
     EXPECT_FALSE(ai_->promptEditor());
-    choose(ai_->providerPicker(), 1);
+    chooseProvider(1);
     EXPECT_EQ(ai().translation.provider, AIProvider::openAI);
     EXPECT_EQ(ai().translation.model, "gpt-4o-mini");
-    choose(ai_->providerPicker(), 2);
+    chooseProvider(2);
     EXPECT_EQ(ai().translation.model, "gpt-4o-mini");
     settings->update([](AppSettings &s) { s.ai.translation.model.clear(); });
-    choose(ai_->providerPicker(), 3);
+    chooseProvider(3);
     EXPECT_EQ(ai().translation.provider, AIProvider::custom);
     EXPECT_EQ(ai().translation.model, "");
     EXPECT_EQ(ai_->modelField()->placeholderText(), "模型名称");
@@ -290,7 +306,7 @@ TEST_F(AIPageTest, ClearingTheKeyDeletesOnlyThatProvidersItem)
     EXPECT_FALSE(secrets->InMemorySecretStore::value(SettingsManager::apiKeyAccount(AIProvider::openAI)));
     EXPECT_EQ(secrets->InMemorySecretStore::value(SettingsManager::apiKeyAccount(AIProvider::claude)), "sk-claude");
     // Switching reads the other provider's key.
-    choose(page->providerSetup()->providerPicker(), 2);
+    chooseProvider(2);
     ASSERT_TRUE(loaded(page->providerSetup()->keyField()));
     EXPECT_EQ(page->providerSetup()->keyField()->text(), "sk-claude");
 }
@@ -400,4 +416,59 @@ TEST_F(AIPageTest, SeededSecretsNeverReachTheLogOrStderr)
     }
     for (const QString &secret : {youdaoSecret, apiKey, QStringLiteral("sk-SECRET-new")})
         EXPECT_FALSE(everything.contains(secret)) << secret.toStdString();
+}
+
+TEST_F(AIPageTest, TestWaitsForTheStoredKeyAndThePageHoldsStill)
+{
+    secrets->seed(SettingsManager::apiKeyAccount(AIProvider::custom), QStringLiteral("sk-stored"));
+    settings->update([](AppSettings &s) {
+        s.ai.translation.provider = AIProvider::custom;
+        s.ai.translation.model = QStringLiteral("local-model");
+        s.ai.baseURL = QString();
+    });
+    server.setHandler([](const LocalHttpServer::Request &) {
+        return LocalHttpServer::json(R"({"choices":[{"message":{"content":"OK"}}]})");
+    });
+    open();
+    AIProviderSetup *setup = page->providerSetup();
+    setup->baseURLField()->setText(server.origin());
+    setup->baseURLField()->textEdited(server.origin());
+
+    // Pressed before the key has arrived: nothing goes out without it.
+    ConnectionTestRow *row = setup->testRow();
+    ASSERT_FALSE(setup->keyField()->isLoaded());
+    EXPECT_FALSE(row->button()->isEnabled());
+    setup->runAITest();
+    EXPECT_FALSE(row->isTesting());
+    ASSERT_TRUE(loaded(setup->keyField()));
+    EXPECT_TRUE(row->button()->isEnabled());
+
+    // From the keyboard, the button at the bottom edge of the view (what
+    // follows it out of sight): the view does not scroll and the row does not
+    // change size while the test runs or when it ends.
+    page->resize(760, 300);
+    QApplication::processEvents();
+    auto *area = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(area);
+    area->verticalScrollBar()->setValue(0);
+    area->ensureWidgetVisible(row->button(), 0, 4);
+    page->activateWindow();
+    row->button()->setFocus();
+    QApplication::processEvents();
+    const int scrolled = area->verticalScrollBar()->value();
+    const QRect buttonBefore = row->button()->geometry();
+    const int rowHeight = row->height();
+    QTest::keyClick(row->button(), Qt::Key_Space);
+    ASSERT_TRUE(row->isTesting());
+    QApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(row->button()->geometry(), buttonBefore);
+    ASSERT_TRUE(finished(row));
+    QApplication::processEvents();
+    EXPECT_EQ(row->result()->message(), "连接成功（OK）");
+    EXPECT_EQ(area->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(row->button()->geometry(), buttonBefore);
+    EXPECT_EQ(row->height(), rowHeight);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().first().header("authorization"), "Bearer sk-stored");
 }

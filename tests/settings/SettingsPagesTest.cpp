@@ -8,6 +8,7 @@
 #include "core/SettingsManager.h"
 #include "core/UserDefaults.h"
 #include "settings/AdvancedSettingsPage.h"
+#include "settings/ConfirmDialog.h"
 #include "settings/GeneralSettingsPage.h"
 #include "settings/HistoryGridView.h"
 #include "settings/HistorySettingsPage.h"
@@ -19,7 +20,11 @@
 #include "settings/ShortcutRules.h"
 #include "settings/ShortcutsSettingsPage.h"
 #include "ui/EmptyStateView.h"
+#include "ui/KeyCap.h"
+#include "ui/LinkRow.h"
 #include "ui/SettingLabel.h"
+#include "ui/SystemStyle.h"
+#include "ui/Theme.h"
 #include "ui/ThemeSegmented.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +41,18 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
+
+#include <cmath>
 
 namespace {
 
@@ -72,6 +84,7 @@ struct PagesTest : ::testing::Test
     bool confirmAnswer = true;
     std::optional<QString> chosenFolder;
     bool screenAccess = false;
+    bool desktopHasHandlers = true;
 
     void SetUp() override
     {
@@ -115,8 +128,14 @@ struct PagesTest : ::testing::Test
             }
         };
         c.showToast = [this](const QString &t, const QString &i) { calls.toasts << std::pair{t, i}; };
-        c.openUrl = [this](const QUrl &u) { calls.opened << u; };
-        c.revealInFileManager = [this](const QString &p) { calls.revealed << p; };
+        c.openUrl = [this](const QUrl &u) {
+            calls.opened << u;
+            return desktopHasHandlers;
+        };
+        c.revealInFileManager = [this](const QString &p, std::function<void(bool)> done) {
+            calls.revealed << p;
+            done(desktopHasHandlers);
+        };
         c.copyImage = [this](const QImage &) { ++calls.copied; };
         c.pinImage = [this](const QImage &) { ++calls.pinned; };
         c.openInEditor = [this](const QImage &) { ++calls.edited; };
@@ -191,6 +210,28 @@ TEST_F(PagesTest, EverySelectionBuildsAFreshPageAndRegisteredPagesReplaceThePlac
 
     // Sidebar: nine sections in three groups (two gaps that cannot be selected).
     EXPECT_EQ(root.sidebar()->count(), 11);
+
+    // It starts 190 wide and the user can drag it between 170 and 240.
+    root.resize(920, 640);
+    root.show();
+    QApplication::processEvents();
+    EXPECT_EQ(root.sidebar()->width(), 190);
+    auto *split = root.findChild<QSplitter *>();
+    ASSERT_TRUE(split);
+    const auto drag = [&](int x) {
+        QSplitterHandle *handle = split->handle(1);
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(x - root.sidebar()->width(), 0)),
+                         handle->mapToGlobal(QPointF(from + QPoint(x - root.sidebar()->width(), 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(x - root.sidebar()->width(), 0));
+        return root.sidebar()->width();
+    };
+    EXPECT_NEAR(drag(220), 220, 3);
+    EXPECT_EQ(drag(400), 240);
+    EXPECT_EQ(drag(100), 170);
 }
 
 TEST_F(PagesTest, LeavingTheShortcutsPageDisarmsAndGrabsAgain)
@@ -205,6 +246,64 @@ TEST_F(PagesTest, LeavingTheShortcutsPageDisarmsAndGrabsAgain)
     EXPECT_EQ(calls.suspensions, (QList<bool>{true, false}));
     pressKey(38, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_TRUE(calls.rebinds.isEmpty()) << "no recorder listens any more";
+}
+
+double luminance(QColor c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(PagesTest, ForcedAppearanceSwitchesThePaletteAndLabelsStayReadable)
+{
+    const QPalette systemPalette = QApplication::palette();
+    const QByteArray oldForce = qgetenv("QUORVEL_FORCE_APPEARANCE");
+    for (const Appearance forced : {Appearance::light, Appearance::dark}) {
+        const bool dark = forced == Appearance::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        // The desktop is the other way round.
+        QApplication::setPalette(Theme::widgetPalette(dark ? Appearance::light : Appearance::dark, systemPalette));
+        qputenv("QUORVEL_FORCE_APPEARANCE", dark ? "dark" : "light");
+        SettingsRootView root(context(), SettingsSection::shortcuts);
+        root.resize(920, 900);
+        root.show();
+        QApplication::processEvents();
+        const QImage shot = root.grab().toImage();
+        const QColor background = shot.pixelColor(root.width() - 3, root.height() - 3);
+        EXPECT_EQ(background.lightness() < 128, dark) << "window background " << background.name().toStdString();
+
+        int labels = 0;
+        for (QWidget *w : root.findChildren<QWidget *>()) {
+            const auto *label = qobject_cast<QLabel *>(w);
+            const auto *setting = qobject_cast<SettingLabel *>(w);
+            if ((!label || label->text().isEmpty()) && !setting)
+                continue;
+            if (!w->isVisible() || w->width() < 8 || w->height() < 8)
+                continue;
+            const QRect area(w->mapTo(&root, QPoint()), w->size());
+            if (!root.rect().contains(area))
+                continue; // scrolled out of view
+            // The drawn text against what is behind it: its strongest pixel.
+            const QColor behind = shot.pixelColor(area.topLeft());
+            double best = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    best = std::max(best, contrast(shot.pixelColor(x, y), behind));
+            EXPECT_GE(best, 3.0) << (label ? label->text() : setting->title()).toStdString();
+            ++labels;
+        }
+        EXPECT_GT(labels, 20);
+    }
+    QApplication::setPalette(systemPalette);
+    qputenv("QUORVEL_FORCE_APPEARANCE", oldForce);
+    if (oldForce.isEmpty())
+        qunsetenv("QUORVEL_FORCE_APPEARANCE");
 }
 
 // --- Shortcuts page ----------------------------------------------------------------
@@ -277,6 +376,66 @@ TEST_F(PagesTest, RecordingALetterAndRedRows)
     EXPECT_FALSE(page.isShownRed(HotkeyAction::capture));
 }
 
+// Where `text` lands when drawn in `box` of `w` with `flags`, in `top`'s
+// coordinates; fails when any widget from `w` up to `top` would clip it.
+void expectDrawnWhole(QWidget *w, const QRect &box, int flags, const QString &text, const QFont &font, QWidget *top)
+{
+    const QRect drawn = QFontMetrics(font).boundingRect(box, flags | Qt::TextSingleLine, text);
+    const QRect inTop(w->mapTo(top, drawn.topLeft()), drawn.size());
+    for (QWidget *a = w;; a = a->parentWidget()) {
+        const QRect area(a->mapTo(top, QPoint()), a->size());
+        EXPECT_TRUE(area.contains(inTop)) << '"' << text.toStdString() << "\" drawn at " << inTop.x() << ',' << inTop.y()
+                                          << ' ' << inTop.width() << 'x' << inTop.height() << " but "
+                                          << a->metaObject()->className() << " spans " << area.x() << ',' << area.y() << ' '
+                                          << area.width() << 'x' << area.height();
+        if (a == top)
+            break;
+    }
+}
+
+// Every cap and caption a shortcut button shows, measured as drawn.
+void expectButtonShowsWhole(QAbstractButton *button, QWidget *top)
+{
+    ASSERT_TRUE(button);
+    for (KeyCap *cap : button->findChildren<KeyCap *>())
+        expectDrawnWhole(cap, cap->rect(), Qt::AlignCenter, cap->label(), KeyCap::capFont(), top);
+    for (QLabel *label : button->findChildren<QLabel *>())
+        expectDrawnWhole(label, label->contentsRect(), int(label->alignment()), label->text(), label->font(), top);
+}
+
+TEST_F(PagesTest, CapsAndPromptsAreDrawnWholeAtAnyWidth)
+{
+    // The longest combination there is, on the row with both columns.
+    settings->update([](AppSettings &s) {
+        s.shortcuts.overrides.insert(QStringLiteral("captureWithAI"),
+                                     Hotkey{2, Hotkey::controlKey | Hotkey::optionKey | Hotkey::shiftKey | Hotkey::cmdKey});
+    });
+    // 540: the window's minimum width beside the widest sidebar.
+    for (int width : {540, 900}) {
+        SCOPED_TRACE(width);
+        ShortcutsSettingsPage page(context());
+        page.resize(width, 2000);
+        page.show();
+        QApplication::processEvents();
+        for (HotkeyAction action : allHotkeyActions()) {
+            SCOPED_TRACE(rawValue(action).toStdString());
+            expectButtonShowsWhole(page.combinationButton(action), &page);
+            if (page.letterButton(action))
+                expectButtonShowsWhole(page.letterButton(action), &page);
+        }
+        // The prompts, the only place that says Esc clears.
+        page.combinationButton(HotkeyAction::captureWithAI)->click();
+        QApplication::processEvents();
+        ASSERT_EQ(page.combinationButton(HotkeyAction::captureWithAI)->findChildren<QLabel *>().size(), 1);
+        expectButtonShowsWhole(page.combinationButton(HotkeyAction::captureWithAI), &page);
+        page.letterButton(HotkeyAction::captureWithAI)->click();
+        QApplication::processEvents();
+        ASSERT_EQ(page.letterButton(HotkeyAction::captureWithAI)->findChildren<QLabel *>().size(), 1);
+        expectButtonShowsWhole(page.letterButton(HotkeyAction::captureWithAI), &page);
+        page.recorder().stopRecording();
+    }
+}
+
 // --- History page ------------------------------------------------------------------
 
 TEST_F(PagesTest, DeleteAndClearAskFirstAndClearKeepsFiles)
@@ -309,6 +468,38 @@ TEST_F(PagesTest, DeleteAndClearAskFirstAndClearKeepsFiles)
     EXPECT_EQ(page.emptyState()->title(), QStringLiteral("还没有截图记录"));
     page.searchField()->setText(QStringLiteral("  "));
     EXPECT_EQ(page.emptyState()->title(), QStringLiteral("没有匹配的记录"));
+}
+
+// Answers the next question box once it is up: Return, or a click on the named button.
+void answerNextQuestion(const QString &clickButton, QString *defaultButton)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        timer->deleteLater();
+        *defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (clickButton.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == clickButton)
+                b->click();
+    });
+    timer->start(20);
+}
+
+TEST_F(PagesTest, DestructiveQuestionsDefaultToCancel)
+{
+    QString defaultButton;
+    answerNextQuestion({}, &defaultButton);
+    EXPECT_FALSE(confirmDestructive(nullptr, QStringLiteral("清空全部历史记录？"), QStringLiteral("清空")))
+        << "Return must not clear the history";
+    EXPECT_EQ(defaultButton, QStringLiteral("取消"));
+    answerNextQuestion(QStringLiteral("清空"), &defaultButton);
+    EXPECT_TRUE(confirmDestructive(nullptr, QStringLiteral("清空全部历史记录？"), QStringLiteral("清空")));
 }
 
 TEST_F(PagesTest, UnsafeOrMissingFilesOnlyToast)
@@ -352,6 +543,21 @@ TEST_F(PagesTest, UnsafeOrMissingFilesOnlyToast)
     EXPECT_EQ(calls.opened, QList<QUrl>{QUrl::fromLocalFile(good)});
     EXPECT_EQ(calls.revealed, QStringList{good});
     EXPECT_EQ(calls.copied + calls.pinned + calls.edited, 3);
+
+    // A desktop with no program for the file (or the folder) is said so, not silence.
+    desktopHasHandlers = false;
+    page.open(ok);
+    page.reveal(ok);
+    const auto noHandler = std::pair{HistorySettingsPage::noHandlerToast, QStringLiteral("xmark.circle")};
+    EXPECT_EQ(calls.toasts.mid(toasts), (QList<std::pair<QString, QString>>{noHandler, noHandler}));
+    AdvancedSettingsPage about(context());
+    LinkRow *data = nullptr;
+    for (LinkRow *row : about.findChildren<LinkRow *>())
+        if (row->accessibleName() == QStringLiteral("数据目录"))
+            data = row;
+    ASSERT_TRUE(data);
+    data->click();
+    EXPECT_EQ(calls.toasts.last(), noHandler);
 }
 
 TEST_F(PagesTest, CardsSelectAndOpenAndOfferSevenEntries)
@@ -387,6 +593,22 @@ TEST_F(PagesTest, CardsSelectAndOpenAndOfferSevenEntries)
     EXPECT_EQ(menu.size(), 7);
     EXPECT_EQ(menu[2], QStringLiteral("在文件管理器中显示"));
     EXPECT_EQ(menu[6], QStringLiteral("删除（移到回收站）"));
+    // Only the delete entry wears the red trash of a destructive step.
+    QMenu built;
+    page.grid()->fillMenu(built, e);
+    const QList<QAction *> actions = built.actions();
+    ASSERT_EQ(actions.size(), 7);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(actions[i]->icon().isNull()) << i;
+    const QImage trash = actions[6]->icon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(trash.isNull());
+    int red = 0;
+    for (int y = 0; y < trash.height(); ++y)
+        for (int x = 0; x < trash.width(); ++x) {
+            const QColor c = trash.pixelColor(x, y);
+            red += c.alpha() > 128 && c.red() > 200 && c.green() < 120 && c.blue() < 120;
+        }
+    EXPECT_GT(red, 10) << "the delete entry's mark is red";
     EXPECT_EQ(page.retentionLabel()->text(), QStringLiteral("本地保留最近 200 张、30 天。"));
     settings->update([](AppSettings &s) {
         s.shortcuts.overrides.insert(QStringLiteral("history"), Hotkey{4, Hotkey::cmdKey | Hotkey::shiftKey});
@@ -512,6 +734,28 @@ TEST_F(PagesTest, GeneralPageSwitchesAndScreenAccess)
     screenAccess = true;
     page.refreshScreenAccess();
     EXPECT_EQ(subtitle(), QStringLiteral("可以读取屏幕，截图与录屏可用"));
+    // "可用" comes with its green check mark.
+    page.show();
+    QLabel *available = nullptr;
+    for (QLabel *l : page.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("可用"))
+            available = l;
+    ASSERT_TRUE(available);
+    EXPECT_TRUE(available->isVisible());
+    QLabel *mark = nullptr;
+    for (QLabel *l : available->parentWidget()->findChildren<QLabel *>())
+        if (!l->pixmap().isNull())
+            mark = l;
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    const QImage drawn = mark->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            green += c.green() > 150 && c.red() < 120 && c.blue() < 140;
+        }
+    EXPECT_GT(green, 10);
 }
 
 TEST_F(PagesTest, ScreenshotPageFolderChooserAndPickers)
@@ -546,6 +790,9 @@ TEST_F(PagesTest, AboutPageRowsFollowTheBuild)
     {
         AdvancedSettingsPage page(c);
         EXPECT_EQ(page.versionLabel()->text(), QStringLiteral("1.4.2 (57)"));
+        // In the secondary style, below the name.
+        EXPECT_EQ(page.versionLabel()->palette().color(QPalette::WindowText),
+                  SystemStyle::foreground(SystemStyle::Foreground::secondary, effectiveAppearance(&page)));
         QStringList names;
         for (QAbstractButton *b : page.findChildren<QAbstractButton *>())
             names << b->accessibleName();

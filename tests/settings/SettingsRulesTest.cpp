@@ -221,8 +221,10 @@ TEST(HistoryTexts, InfoLineRetentionNoteAndSizes)
     EXPECT_EQ(historyRetentionNote(QStringLiteral("Super+H")), QStringLiteral("本地保留最近 200 张、30 天；Super+H 快速打开。"));
 
     struct Size { qint64 bytes; const char *text; };
-    for (const Size &s : {Size{999, "999 bytes"}, Size{1000, "1 KB"}, Size{999499, "999 KB"}, Size{1500000, "1.5 MB"},
-                          Size{2500000000LL, "2.50 GB"}})
+    // Rounding never leaves 1000 of a unit: the next unit takes over.
+    for (const Size &s : {Size{1, "1 byte"}, Size{999, "999 bytes"}, Size{1000, "1 KB"}, Size{999499, "999 KB"},
+                          Size{999500, "1.0 MB"}, Size{1500000, "1.5 MB"}, Size{999950000, "1.00 GB"},
+                          Size{2500000000LL, "2.50 GB"}, Size{999995000000LL, "1.00 TB"}, Size{5000000000000000LL, "5000.00 TB"}})
         EXPECT_EQ(formatFileSize(s.bytes), QString::fromUtf8(s.text));
     EXPECT_EQ(formatTotalSize(0), QStringLiteral("0 KB"));
 }

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,6 +143,89 @@ TEST_F(SettingsX11Test, RecorderTakesGrabbedCombinationsAndRegrabsOnEveryDisarm)
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+s")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return captures == 3; }, 10000));
     manager.unregister(HotkeyAction::capture);
+}
+
+TEST_F(SettingsX11Test, GoingToAnotherWindowDisarmsTheRecorderAndGrabsAgain)
+{
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    InMemorySecretStore secrets;
+    SettingsManager settings(defaults, secrets);
+    HotkeyManager &manager = HotkeyManager::shared();
+    int captures = 0;
+    ASSERT_TRUE(manager.registerHotkey(ctrlSuperA, HotkeyAction::capture, [&] { ++captures; }));
+    SettingsContext c;
+    c.settings = &settings;
+    c.suspendHotkeyGrabs = [&](bool suspended) { suspended ? manager.suspendGrabs() : manager.resumeGrabs(); };
+
+    ShortcutsSettingsPage page(c);
+    page.resize(820, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page.isActiveWindow(); }, 10000));
+    page.combinationButton(HotkeyAction::capture)->click();
+    ASSERT_TRUE(manager.grabsSuspended());
+
+    // The user clicks into another program's window.
+    QProcess other;
+    other.start(QStringLiteral("xmessage"), {QStringLiteral("-title"), QStringLiteral("another-program"), QStringLiteral("hello")});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const auto cleanup = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished(5000);
+    });
+    QString otherWindow;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("another-program")});
+        search.waitForFinished(5000);
+        otherWindow = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n')).first().trimmed();
+        return !otherWindow.isEmpty();
+    }, 10000));
+    xdotool({QStringLiteral("windowactivate"), otherWindow});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !page.recorder().isArmed(); }, 10000)) << "still armed";
+    EXPECT_FALSE(manager.grabsSuspended());
+    EXPECT_EQ(page.shownCombination(HotkeyAction::capture), ctrlSuperA.displayParts());
+
+    // And the global shortcut works again while the other window has the focus.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+super+a")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return captures == 1; }, 10000));
+    manager.unregister(HotkeyAction::capture);
+}
+
+TEST_F(SettingsX11Test, OpeningBringsAMinimisedWindowBackActive)
+{
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    AppState app(defaults);
+    app.openSettings();
+    auto *root = qobject_cast<SettingsRootView *>(app.settingsWindowController()->window.data());
+    ASSERT_TRUE(root);
+    const QString window = QString::number(root->winId());
+    const auto ask = [](const QStringList &args) {
+        QProcess p;
+        p.start(args.first(), args.mid(1));
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const auto iconic = [&] {
+        return ask({QStringLiteral("xprop"), QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+            .contains(QStringLiteral("Iconic"));
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return root->isActiveWindow(); }, 10000));
+
+    for (const std::optional<SettingsSection> section : {std::optional<SettingsSection>(), std::optional(SettingsSection::history)}) {
+        xdotool({QStringLiteral("windowminimize"), window});
+        ASSERT_TRUE(testsupport::waitUntil(iconic, 10000)) << "the window manager did not minimise it";
+        // The user comes back later: the app has long seen the window go.
+        QTest::qWait(300);
+        app.openSettings(section); // the tray's 设置… / 历史记录
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !iconic(); }, 10000)) << "still minimised";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return ask({QStringLiteral("xdotool"), QStringLiteral("getactivewindow")}) == window; }, 10000))
+            << "not the active window";
+        EXPECT_FALSE(ask({QStringLiteral("xprop"), QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")})
+                         .contains(QStringLiteral("_NET_WM_STATE_HIDDEN")));
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return root->selectedSection() == SettingsSection::history; }));
+    root->close();
 }
 
 // A file manager on the private session bus that only records what it was asked.
