@@ -446,7 +446,7 @@ QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome out
     case K::finish: {
         QImage image = renderWithOptions(outcome.image, templ, watermark);
         CaptureResult result{std::move(image), CaptureMode::area, QDateTime::currentDateTime()};
-        auto saving = saveAndFinish(std::move(result), kind);
+        auto saving = saveAndFinish(std::move(result), kind, outcome.notice);
         co_await saving;
         break;
     }
@@ -522,7 +522,7 @@ void ScreenshotManager::copyImageToPasteboard(const QImage &image)
     QGuiApplication::clipboard()->setImage(image);
 }
 
-QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, HistoryKind kind)
+QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, HistoryKind kind, QString notice)
 {
     const bool playSound = m_settings.settings().general.playSound;
     const bool autoCopy = m_settings.settings().general.autoCopyToClipboard;
@@ -537,7 +537,12 @@ QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, History
         if (recordHistory)
             recordHistory(path, image, kind);
         const QString folderName = QFileInfo(path).dir().dirName();
-        ToastPresenter::shared().show(QStringLiteral("已保存到 %1").arg(folderName), QStringLiteral("square.and.arrow.down"));
+        if (notice.isEmpty())
+            ToastPresenter::shared().show(QStringLiteral("已保存到 %1").arg(folderName),
+                                          QStringLiteral("square.and.arrow.down"));
+        else  // saved, but not what the user meant to capture: say so first
+            ToastPresenter::shared().show(QStringLiteral("%1 · 已保存到 %2").arg(notice, folderName),
+                                          QStringLiteral("exclamationmark.triangle.fill"));
         qCInfo(lcCapture, "Saved screenshot to %s", qUtf8Printable(path));
     } else {
         qCCritical(lcCapture, "Save failed: %s", qUtf8Printable(saved.error()));

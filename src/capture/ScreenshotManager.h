@@ -130,7 +130,8 @@ public:
                                              std::shared_ptr<const WatermarkModel> watermark);
     // Auto-copy, save into the folder, history, toast, sound. Encoding runs
     // off the GUI thread; the task ends when everything is done.
-    QCoro::Task<void> saveAndFinish(CaptureResult result, HistoryKind kind);
+    // `notice` (when not empty) leads the saved message, as a warning.
+    QCoro::Task<void> saveAndFinish(CaptureResult result, HistoryKind kind, QString notice = {});
     // Encodes and writes into the save folder under a free name; the path.
     QCoro::Task<Expected<QString, QString>> saveToFolder(CaptureResult result);
     // `chosenPath` empty: the dialog is asked first.
