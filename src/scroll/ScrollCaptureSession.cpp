@@ -7,6 +7,7 @@
 #include "scroll/AutoScrollDriver.h"
 #include "scroll/ScrollChromeLayout.h"
 #include "scroll/ScrollChromeWindows.h"
+#include "ui/ThemeButton.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -149,8 +150,10 @@ void ScrollCaptureSession::showChrome()
     m_hud->show();
     m_hud->raise();
     const QWidget *sw = m_hud->autoSwitch();
+    const QWidget *done = m_hud->doneButton();
     qCInfo(lcCapture).noquote() << "Scroll HUD placed at" << rectText(m_hud->geometry()) << "auto switch at"
-                                << rectText(QRect(sw->mapToGlobal(QPoint(0, 0)), sw->size())) << "stream"
+                                << rectText(QRect(sw->mapToGlobal(QPoint(0, 0)), sw->size())) << "done at"
+                                << rectText(QRect(done->mapToGlobal(QPoint(0, 0)), done->size())) << "stream"
                                 << rectText(regionStreamPixels(m_streamRegion, m_scale));
 }
 
