@@ -54,9 +54,9 @@ ScreenshotManager::ScreenshotManager(std::unique_ptr<CaptureEngine> engine, Sett
     if (!m_controller)
         m_controller = std::make_unique<SelectionOverlayController>();
     beep = [] { QApplication::beep(); };
-    chooseSavePath = [](const QString &directory, const QString &suggestedName) {
+    chooseSavePath = [](const QString &directory, const QString &suggestedName, QWidget *transientFor) {
         return saveasdialog::ask(directory, suggestedName,
-                                 formatForFileName(suggestedName).value_or(ImageFormat::png));
+                                 formatForFileName(suggestedName).value_or(ImageFormat::png), transientFor);
     };
     runCountdown = [](int seconds, QScreen *screen, QString message) -> QCoro::Task<bool> {
         DelayedCaptureCountdown countdown;
@@ -571,7 +571,7 @@ QString ScreenshotManager::askSaveAsPath()
 {
     const ImageFormat settingsFormat = m_settings.settings().screenshot.defaultFormat;
     const QString folder = XdgPaths::expandTilde(m_settings.settings().screenshot.saveDirectory);
-    return chooseSavePath ? chooseSavePath(folder, screenshotFileName(settingsFormat, QDateTime::currentDateTime()))
+    return chooseSavePath ? chooseSavePath(folder, screenshotFileName(settingsFormat, QDateTime::currentDateTime()), nullptr)
                           : QString();
 }
 

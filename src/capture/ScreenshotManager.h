@@ -30,6 +30,7 @@
 #include <optional>
 
 class SettingsManager;
+class QWidget;
 struct RecordingSettings;
 struct TemplateModel;
 struct WatermarkModel;
@@ -88,7 +89,9 @@ public:
     // The alert sound (QApplication::beep).
     std::function<void()> beep;
     // The save panel: a path chosen for (folder, suggested name), "" when dismissed.
-    std::function<QString(const QString &directory, const QString &suggestedName)> chooseSavePath;
+    // `transientFor`: the window the dialog belongs to and stays above (a
+    // pin, itself above other windows), or null.
+    std::function<QString(const QString &directory, const QString &suggestedName, QWidget *transientFor)> chooseSavePath;
     // The countdown of a delayed capture: true when it ran out.
     std::function<QCoro::Task<bool>(int seconds, QScreen *screen, QString message)> runCountdown;
     // The display under the mouse pointer (QCursor position), else the primary screen.

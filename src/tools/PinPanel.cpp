@@ -170,8 +170,8 @@ void PinPanel::saveImage()
     const QString name = ScreenshotManager::screenshotFileName(format, QDateTime::currentDateTime());
     QPointer<PinPanel> self(this);
     const QString chosen = capture && capture->chooseSavePath
-                               ? capture->chooseSavePath(folder, name)
-                               : QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name));
+                               ? capture->chooseSavePath(folder, name, this)
+                               : QFileDialog::getSaveFileName(this, QString(), QDir(folder).filePath(name));
     if (chosen.isEmpty() || !self)
         return;
     const PinSaving::Target target = PinSaving::target(chosen, format);

@@ -1,6 +1,7 @@
 #include "tools/PinWindowManager.h"
 
 #include "core/Log.h"
+#include "core/ToastPresenter.h"
 #include "platform/X11ToolWindows.h"
 #include "tools/ClipboardImage.h"
 #include "tools/PinGeometry.h"
@@ -109,6 +110,8 @@ void PinWindowManager::pinFromClipboard()
     if (!image) {
         if (beep)
             beep();
+        // Most desktops keep the bell silent: say it as well.
+        ToastPresenter::shared().show(QStringLiteral("剪贴板中没有图片"), QStringLiteral("exclamationmark.triangle.fill"));
         qCInfo(lcCapture, "Pin from clipboard: no image available");
         return;
     }

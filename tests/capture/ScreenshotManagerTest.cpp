@@ -445,7 +445,7 @@ TEST_F(Flows, SaveAsEncodesByTheTypedExtension)
     settings->update([](AppSettings &s) { s.screenshot.defaultFormat = ImageFormat::jpeg; });
     QString offered;
     QString answer;
-    manager->chooseSavePath = [&](const QString &folder, const QString &name) {
+    manager->chooseSavePath = [&](const QString &folder, const QString &name, QWidget *) {
         offered = QDir(folder).filePath(name);
         return answer;
     };

@@ -11,6 +11,8 @@
 #include "tools/RulerController.h"
 #include "tools/RulerModel.h"
 
+#include "core/ToastPresenter.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,6 +25,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -238,6 +241,36 @@ TEST_F(RulerX11, RightClickClosesAndIsNotPassedOn)
     xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("600")});
     xdotool({QStringLiteral("click"), QStringLiteral("3")});
     EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
+}
+
+TEST(RulerX11Grab, AKeyboardHeldElsewhereClosesTheRulerWithAToast)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    // Another client holds the keyboard, as a locked screen or a game would.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_grab_keyboard_reply_t *grab = xcb_grab_keyboard_reply(
+        other, xcb_grab_keyboard(other, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    free(grab);
+
+    QStringList toasts;
+    const auto conn = QObject::connect(&ToastPresenter::shared(), &ToastPresenter::shown,
+                                       [&](const QString &t, const QString &) { toasts << t; });
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QImage frame(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);
+    frame.fill(QColor(20, 20, 30));
+    RulerController::shared().present(frame, screen);
+    QObject::disconnect(conn);
+    xcb_disconnect(other);
+    EXPECT_FALSE(RulerController::shared().isPresented());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("无法取得键盘 · 测距已关闭，请关闭占用键盘的程序后重试")});
+    // With the keyboard free again the ruler opens as usual.
+    RulerController::shared().present(frame, screen);
+    EXPECT_TRUE(RulerController::shared().isPresented());
+    RulerController::shared().dismiss();
 }
 
 } // namespace
