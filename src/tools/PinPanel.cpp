@@ -191,7 +191,7 @@ void PinPanel::toggleClickThrough()
     m_state.setTemporarilySolid(false);
     setIgnoresMouseEvents(on);
     if (on)
-        ToastPresenter::shared().show(QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭"),
+        ToastPresenter::shared().show(QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭，松开后数秒内仍可点按；托盘菜单可结束穿透"),
                                       QStringLiteral("cursorarrow.slash"));
     PinWindowManager::shared().refreshOptionMonitors();
 }

@@ -120,7 +120,7 @@ TEST_F(Pins, ClickThroughTogglesTheMouseTheToastAndTheMonitors)
     PinPanel *b = pin();
     a->toggleClickThrough();
     EXPECT_EQ(manager().debugStatus(), QStringLiteral("ignoresMouse=true monitors=2"));
-    EXPECT_EQ(toasts, QStringList{QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭")});
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭，松开后数秒内仍可点按；托盘菜单可结束穿透")});
     b->toggleClickThrough();
     EXPECT_EQ(manager().optionMonitorCount(), 2); // never a second pair
     a->setTemporarilySolid(true);

@@ -156,6 +156,36 @@ TEST_F(PinX11, AltOverAClickThroughPinTakesTheMouseAgain)
     EXPECT_EQ(status(), QStringLiteral("ignoresMouse=true monitors=2"));
 }
 
+TEST_F(PinX11, AClickThroughPinComesBackWithoutAltHeldAndCloses)
+{
+    // openbox keeps Alt+click, Alt+double-click and Alt+wheel for itself:
+    // Alt pressed and let go over the pin leaves it solid for a plain
+    // double-click, which closes it.
+    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    const QPoint inside = pin->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({QStringLiteral("key"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=false monitors=2"); }, 3000))
+        << status().toStdString();
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000))
+        << status().toStdString();
+
+    // Away from the pin the grace ends at once.
+    pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    xdotool({QStringLiteral("key"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pin->state().isTemporarilySolid(); }, 3000));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=true monitors=2"); }, 3000))
+        << status().toStdString();
+    // The tray's way back: every pin takes the mouse again.
+    PinWindowManager::shared().endClickThrough();
+    EXPECT_EQ(status(), QStringLiteral("ignoresMouse=false monitors=0"));
+    EXPECT_FALSE(pin->state().isClickThrough());
+}
+
 TEST_F(PinX11, ClosingTwoClickThroughPinsKeepsThenRemovesTheMonitors)
 {
     PinPanel *a = pinAt(QRect(100, 100, 200, 100));
