@@ -30,7 +30,9 @@ export DISPLAY=":$(cat "$WORK/display")"
 unset WAYLAND_DISPLAY
 # The private desktop is an X11 session whatever the developer's own one is.
 export XDG_SESSION_TYPE=x11
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 & PIDS+=($!)
+# The stock configuration, whatever HOME holds: its Alt+button and Alt+wheel
+# bindings are what the pin tests must live with.
+openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$WORK/openbox.log" 2>&1 & PIDS+=($!)
 waitfor "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 trayer --edge top --align right --widthtype request --height 32 --SetDockType true --transparent false \
   >"$WORK/trayer.log" 2>&1 & PIDS+=($!)

@@ -21,7 +21,8 @@ QString menuTitle(const QString &text, const Hotkey &hotkey)
     return text + QChar(0x2003) + hotkey.displayString();
 }
 
-QList<MenuRow> menuRows(const std::function<Hotkey(HotkeyAction)> &hotkeyFor, bool recording, bool updatesAvailable)
+QList<MenuRow> menuRows(const std::function<Hotkey(HotkeyAction)> &hotkeyFor, bool recording, bool updatesAvailable,
+                        bool clickThroughPins)
 {
     using C = MenuRow::Command;
     auto row = [&](C command, const char *text, std::optional<HotkeyAction> action = std::nullopt,
@@ -44,8 +45,10 @@ QList<MenuRow> menuRows(const std::function<Hotkey(HotkeyAction)> &hotkeyFor, bo
         MenuRow{},
         row(C::history, "历史记录", HotkeyAction::history),
         row(C::pinClipboard, "贴图剪贴板图片", HotkeyAction::pinClipboard),
-        MenuRow{},
     };
+    if (clickThroughPins)
+        rows << row(C::endClickThrough, "结束贴图点击穿透");
+    rows << MenuRow{};
     // Without an update address the build cannot check; the row is left out.
     if (updatesAvailable)
         rows << row(C::checkForUpdates, "检查更新…");
@@ -97,7 +100,8 @@ void MenuBarMenu::rebuild()
         return;
     SettingsManager &settings = m_appState->settings();
     const auto rows = menuRows([&settings](HotkeyAction a) { return settings.hotkey(a); },
-                               RecordingSessionManager::shared().isActive(), UpdaterService::shared().isConfigured());
+                               RecordingSessionManager::shared().isActive(), UpdaterService::shared().isConfigured(),
+                               PinWindowManager::shared().hasClickThroughPin());
     for (const MenuRow &row : rows) {
         if (row.command == MenuRow::Command::separator) {
             m_menu->addSeparator();
@@ -139,6 +143,7 @@ void MenuBarMenu::run(MenuRow::Command command)
     case C::ruler: sm.startRuler(); break;
     case C::history: m_appState->openSettings(SettingsSection::history); break;
     case C::pinClipboard: PinWindowManager::shared().pinFromClipboard(); break;
+    case C::endClickThrough: PinWindowManager::shared().endClickThrough(); break;
     case C::checkForUpdates: UpdaterService::shared().checkForUpdates(); break;
     case C::settings: m_appState->openSettings(); break;
     case C::quit: QApplication::quit(); break;

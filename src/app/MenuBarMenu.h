@@ -21,7 +21,7 @@ struct MenuRow
     enum class Command {
         separator, captureArea, captureWindow, captureFullScreen, captureScrolling, captureDelayed,
         startRecording, stopRecording, captureOCR, colorPicker, ruler, history, pinClipboard,
-        checkForUpdates, settings, quit
+        endClickThrough, checkForUpdates, settings, quit
     };
     Command command = Command::separator;
     QString text;
@@ -33,7 +33,10 @@ struct MenuRow
 QString menuTitle(const QString &text, const Hotkey &hotkey);
 
 // The rows, top to bottom. `hotkeyFor` gives each action's shortcut in effect.
-QList<MenuRow> menuRows(const std::function<Hotkey(HotkeyAction)> &hotkeyFor, bool recording, bool updatesAvailable);
+// With `clickThroughPins` a row ends click-through for every pin: the way
+// back where the window manager keeps Alt+click for itself.
+QList<MenuRow> menuRows(const std::function<Hotkey(HotkeyAction)> &hotkeyFor, bool recording, bool updatesAvailable,
+                        bool clickThroughPins = false);
 
 class MenuBarMenu : public QObject
 {

@@ -113,11 +113,14 @@ void configure(QFileDialog &dialog, const QString &directory, const QString &sug
     }
 }
 
-QString ask(const QString &directory, const QString &suggestedName, ImageFormat preferred)
+QString ask(const QString &directory, const QString &suggestedName, ImageFormat preferred, QWidget *transientFor)
 {
     // Created inside the scope: its texts are looked up in Chinese.
     QtTranslationScope chinese;
-    QFileDialog dialog;
+    QFileDialog dialog(transientFor);
+    // A window on top of all others would otherwise still hide its own dialog.
+    if (transientFor && transientFor->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     configure(dialog, directory, suggestedName, preferred);
     dialog.setAccessibleName(dialog.windowTitle());
     if (dialog.exec() != QDialog::Accepted)

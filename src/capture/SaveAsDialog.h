@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QFileDialog;
+class QWidget;
 
 namespace saveasdialog {
 inline constexpr int width = 860;
@@ -25,6 +26,9 @@ QString withExtension(const QString &name, ImageFormat format);
 // Sets up `dialog` for saving into `directory` under `suggestedName`.
 void configure(QFileDialog &dialog, const QString &directory, const QString &suggestedName, ImageFormat preferred);
 
-// Runs the dialog modally; the chosen path, or empty when cancelled.
-QString ask(const QString &directory, const QString &suggestedName, ImageFormat preferred);
+// Runs the dialog modally; the chosen path, or empty when cancelled. With
+// `transientFor` the dialog belongs to that window and stays above it, also
+// when that window stays above all others.
+QString ask(const QString &directory, const QString &suggestedName, ImageFormat preferred,
+            QWidget *transientFor = nullptr);
 } // namespace saveasdialog

@@ -54,9 +54,9 @@ ScreenshotManager::ScreenshotManager(std::unique_ptr<CaptureEngine> engine, Sett
     if (!m_controller)
         m_controller = std::make_unique<SelectionOverlayController>();
     beep = [] { QApplication::beep(); };
-    chooseSavePath = [](const QString &directory, const QString &suggestedName) {
+    chooseSavePath = [](const QString &directory, const QString &suggestedName, QWidget *transientFor) {
         return saveasdialog::ask(directory, suggestedName,
-                                 formatForFileName(suggestedName).value_or(ImageFormat::png));
+                                 formatForFileName(suggestedName).value_or(ImageFormat::png), transientFor);
     };
     runCountdown = [](int seconds, QScreen *screen, QString message) -> QCoro::Task<bool> {
         DelayedCaptureCountdown countdown;
@@ -470,7 +470,10 @@ QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome out
         const auto mark = chosenWatermark ? outcome.watermark : chosenTemplate ? nullptr : watermark;
         Decorated decorated = renderWithOptions(outcome.image, frame, mark);
         CaptureResult result{std::move(decorated.image), CaptureMode::area, QDateTime::currentDateTime()};
-        auto saving = saveAndFinish(std::move(result), decorated.kind, decorated.failure);
+        QString notice = outcome.notice;
+        if (!decorated.failure.isEmpty())
+            notice = notice.isEmpty() ? decorated.failure : notice + QStringLiteral("；") + decorated.failure;
+        auto saving = saveAndFinish(std::move(result), decorated.kind, notice);
         co_await saving;
         break;
     }
@@ -544,8 +547,9 @@ QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, History
         if (notice.isEmpty())
             ToastPresenter::shared().show(QStringLiteral("已保存到 %1").arg(folderName),
                                           QStringLiteral("square.and.arrow.down"));
-        else
-            showError(QStringLiteral("%1，已保存到 %2").arg(notice, folderName));
+        else  // saved, but not all the user asked for: say so first, as a warning
+            ToastPresenter::shared().show(QStringLiteral("%1，已保存到 %2").arg(notice, folderName),
+                                          QStringLiteral("exclamationmark.triangle.fill"));
         qCInfo(lcCapture, "Saved screenshot to %s", qUtf8Printable(path));
     } else {
         qCCritical(lcCapture, "Save failed: %s", qUtf8Printable(saved.error()));
@@ -574,7 +578,7 @@ QString ScreenshotManager::askSaveAsPath()
 {
     const ImageFormat settingsFormat = m_settings.settings().screenshot.defaultFormat;
     const QString folder = XdgPaths::expandTilde(m_settings.settings().screenshot.saveDirectory);
-    return chooseSavePath ? chooseSavePath(folder, screenshotFileName(settingsFormat, QDateTime::currentDateTime()))
+    return chooseSavePath ? chooseSavePath(folder, screenshotFileName(settingsFormat, QDateTime::currentDateTime()), nullptr)
                           : QString();
 }
 

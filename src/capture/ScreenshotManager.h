@@ -30,6 +30,7 @@
 #include <optional>
 
 class SettingsManager;
+class QWidget;
 struct RecordingSettings;
 struct TemplateModel;
 struct WatermarkModel;
@@ -88,7 +89,9 @@ public:
     // The alert sound (QApplication::beep).
     std::function<void()> beep;
     // The save panel: a path chosen for (folder, suggested name), "" when dismissed.
-    std::function<QString(const QString &directory, const QString &suggestedName)> chooseSavePath;
+    // `transientFor`: the window the dialog belongs to and stays above (a
+    // pin, itself above other windows), or null.
+    std::function<QString(const QString &directory, const QString &suggestedName, QWidget *transientFor)> chooseSavePath;
     // The countdown of a delayed capture: true when it ran out.
     std::function<QCoro::Task<bool>(int seconds, QScreen *screen, QString message)> runCountdown;
     // The display under the mouse pointer (QCursor position), else the primary screen.
@@ -130,8 +133,9 @@ public:
                                              std::shared_ptr<const WatermarkModel> watermark);
     // Auto-copy, save into the folder, history, toast, sound. Encoding runs
     // off the GUI thread; the task ends when everything is done.
-    // `notice`: why a chosen template or watermark is missing from the file;
-    // it goes into the saved toast, which would otherwise replace it at once.
+    // `notice`: what the file lacks of what the user asked for (a template or
+    // watermark that could not be drawn, a long capture whose last scroll did
+    // not join); it leads the saved toast, as a warning.
     QCoro::Task<void> saveAndFinish(CaptureResult result, HistoryKind kind, QString notice = {});
     // Encodes and writes into the save folder under a free name; the path.
     QCoro::Task<Expected<QString, QString>> saveToFolder(CaptureResult result);

@@ -204,7 +204,7 @@ QCoro::Task<void> runScrollTest(ScrollTestRun *run)
         return engine->makeRegionStream(rect, displayId, context, std::move(onFrame));
     };
     const QString path = run->path;
-    request.onComplete = [path](std::optional<QImage> image) { scrollTestDone(path, std::move(image)); };
+    request.onComplete = [path](std::optional<QImage> image, QString) { scrollTestDone(path, std::move(image)); };
     run->session = new ScrollCaptureSession(std::move(request));
     run->session->start();
 

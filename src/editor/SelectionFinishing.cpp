@@ -159,18 +159,24 @@ void SelectionOverlayController::startScrollCapture()
         return openRegionStream(factory, region, displayId, context, std::move(onFrame));
     };
     QPointer<SelectionOverlayController> self(this);
-    request.onComplete = [self](std::optional<QImage> image) {
+    request.onComplete = [self](std::optional<QImage> image, QString notice) {
         if (self)
-            self->scrollCaptureFinished(std::move(image));
+            self->scrollCaptureFinished(std::move(image), std::move(notice));
     };
     startScrollSession(std::move(request));
 }
 
-void SelectionOverlayController::scrollCaptureFinished(std::optional<QImage> image)
+void SelectionOverlayController::scrollCaptureFinished(std::optional<QImage> image, QString notice)
 {
     if (!m_scrolling)
         return;
-    complete(image ? SelectionOutcome::finish(std::move(*image)) : SelectionOutcome::cancelled());
+    if (!image) {
+        complete(SelectionOutcome::cancelled());
+        return;
+    }
+    SelectionOutcome outcome = SelectionOutcome::finish(std::move(*image));
+    outcome.notice = std::move(notice);
+    complete(std::move(outcome));
 }
 
 QString SelectionOverlayController::askSaveAsPathOverHiddenOverlay()

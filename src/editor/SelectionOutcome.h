@@ -29,6 +29,9 @@ struct SelectionOutcome {
     // saveAs: the file the user chose while the session was still open (empty
     // when nobody asked yet; the capture flow asks then).
     QString savePath;
+    // finish: what the message reporting the saved image must also say (a
+    // scrolling capture whose last scroll did not join); empty for most.
+    QString notice;
 
     static SelectionOutcome copy(QImage image) { return withImage(Kind::copy, std::move(image)); }
     static SelectionOutcome finish(QImage image) { return withImage(Kind::finish, std::move(image)); }

@@ -113,7 +113,7 @@ public:
     void applyWatermark(const WatermarkModel &watermark);
     void startRecordingSelection();
     void beginScrollCapture();
-    void scrollCaptureFinished(std::optional<QImage> image);
+    void scrollCaptureFinished(std::optional<QImage> image, QString notice = {});
     // Copies the colour of the frozen pixel at a global point ("#RRGGBB" or
     // "rgb(r, g, b)") and ends the session; false (nothing done) off every display.
     bool pickColor(bool asHex, QPoint globalPos);

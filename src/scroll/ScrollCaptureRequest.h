@@ -20,6 +20,8 @@ struct ScrollCaptureRequest {
     // display; frames are delivered on `context`'s thread.
     std::function<QCoro::Task<RegionStreamResult>(QRectF region, QObject *context, RegionFrameCallback onFrame)>
         startStream;
-    // Called exactly once: the stitched image, or none when cancelled.
-    std::function<void(std::optional<QImage>)> onComplete;
+    // Called exactly once: the stitched image, or none when cancelled. A
+    // non-empty `notice` says the image is known to be incomplete (for the
+    // message that reports the saved capture).
+    std::function<void(std::optional<QImage> image, QString notice)> onComplete;
 };

@@ -7,6 +7,7 @@
 #include "scroll/AutoScrollDriver.h"
 #include "scroll/ScrollChromeLayout.h"
 #include "scroll/ScrollChromeWindows.h"
+#include "ui/ThemeButton.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -149,8 +150,10 @@ void ScrollCaptureSession::showChrome()
     m_hud->show();
     m_hud->raise();
     const QWidget *sw = m_hud->autoSwitch();
+    const QWidget *done = m_hud->doneButton();
     qCInfo(lcCapture).noquote() << "Scroll HUD placed at" << rectText(m_hud->geometry()) << "auto switch at"
-                                << rectText(QRect(sw->mapToGlobal(QPoint(0, 0)), sw->size())) << "stream"
+                                << rectText(QRect(sw->mapToGlobal(QPoint(0, 0)), sw->size())) << "done at"
+                                << rectText(QRect(done->mapToGlobal(QPoint(0, 0)), done->size())) << "stream"
                                 << rectText(regionStreamPixels(m_streamRegion, m_scale));
 }
 
@@ -182,7 +185,10 @@ void ScrollCaptureSession::applySnapshot(const ScrollStitchWorker::Snapshot &sna
     }
     if (snapshot.isFull)
         m_hudState.setStatusText(ScrollStatus::full);
-    else if (snapshot.failureStreak >= 8)
+    else if (snapshot.failureStreak > 0)
+        // From the first frame that did not join: X11 sends only changed
+        // frames, so a burst of wheel clicks that jumps more than a screen
+        // may leave just one or two, and the image stops growing at once.
         m_hudState.setStatusText(ScrollStatus::failing);
     else if (m_driver && m_driver->isRunning())
         m_hudState.setStatusText(ScrollStatus::automatic);
@@ -272,26 +278,27 @@ void ScrollCaptureSession::finish(bool cancelled)
         return;
     }
     QPointer<ScrollCaptureSession> self(this);
-    m_worker->compose([self](std::optional<QImage> image) {
+    m_worker->compose([self](std::optional<QImage> image, bool joined) {
         QMetaObject::invokeMethod(
             qApp,
-            [self, image = std::move(image)] {
+            [self, image = std::move(image), joined] {
                 if (self)
-                    self->deliver(image);
+                    self->deliver(image, image && !joined ? ScrollStatus::incompleteNotice : QString());
             },
             Qt::QueuedConnection);
     });
 }
 
-void ScrollCaptureSession::deliver(std::optional<QImage> image)
+void ScrollCaptureSession::deliver(std::optional<QImage> image, const QString &notice)
 {
     if (m_delivered)
         return;
     m_delivered = true;
-    qCInfo(lcCapture, "Scroll capture finished: %s",
-           image ? qPrintable(QStringLiteral("%1x%2").arg(image->width()).arg(image->height())) : "nothing");
+    qCInfo(lcCapture, "Scroll capture finished: %s%s",
+           image ? qPrintable(QStringLiteral("%1x%2").arg(image->width()).arg(image->height())) : "nothing",
+           notice.isEmpty() ? "" : ", last frames not joined");
     if (m_request.onComplete)
-        m_request.onComplete(std::move(image));
+        m_request.onComplete(std::move(image), notice);
     if (m_ownsItself)
         deleteLater();
 }

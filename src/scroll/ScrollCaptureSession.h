@@ -68,7 +68,7 @@ public:
 
 private:
     void showChrome();
-    void deliver(std::optional<QImage> image);
+    void deliver(std::optional<QImage> image, const QString &notice = {});
     void stopEverything();
 
     ScrollCaptureRequest m_request;

@@ -50,6 +50,9 @@ inline const QString automatic = QStringLiteral("自动滚动中 · 到底自动
 inline const QString failing = QStringLiteral("未能对齐，请放慢或往回滚一点");
 inline const QString full = QStringLiteral("已达拼接上限");
 inline const QString noXTest = QStringLiteral("无法模拟滚动（缺少 XTEST）· 请手动滚动");
+// The capture was finished while its last frames had not joined, or with a
+// hole after the stitcher gave up on an old frame.
+inline const QString incompleteNotice = QStringLiteral("长图不完整：最后的滚动未能拼接");
 inline const QString takenOver = QStringLiteral("已切换手动 · 滚动页面继续拼接");
 inline const QString autoTip = QStringLiteral("自动滚动 · 到底自动完成");
 inline const QString tooShortTip = QStringLiteral("选区太矮，无法自动滚动");

@@ -59,12 +59,15 @@ void ScrollStitchWorker::ingest(const QImage &frame)
                           m_stitcher->preview()});
 }
 
-void ScrollStitchWorker::compose(std::function<void(std::optional<QImage>)> completion)
+void ScrollStitchWorker::compose(std::function<void(std::optional<QImage>, bool joined)> completion)
 {
     QMetaObject::invokeMethod(
         this,
         [this, completion = std::move(completion)] {
-            completion(m_stitcher ? m_stitcher->compose() : std::nullopt);
+            if (m_stitcher)
+                completion(m_stitcher->compose(), m_stitcher->isJoined());
+            else
+                completion(std::nullopt, true);
         },
         Qt::QueuedConnection);
 }

@@ -39,8 +39,10 @@ public:
     // On the worker's thread (the stream calls it there).
     void ingest(const QImage &frame);
     // Queued behind the frames already waiting, so the image includes them;
-    // `completion` runs on the worker's thread.
-    void compose(std::function<void(std::optional<QImage>)> completion);
+    // `completion` runs on the worker's thread with the image (none without
+    // frames) and whether it ends joined to the last frame without a hole
+    // (ScrollStitcher::isJoined).
+    void compose(std::function<void(std::optional<QImage>, bool joined)> completion);
 
     // Called on the worker's thread after each frame once a stitcher exists;
     // set it before the stream starts.

@@ -242,6 +242,12 @@ ScrollStitcher::IngestResult ScrollStitcher::ingest(const QImage &frame)
     const int v = last - first + 1;
     if (v < minimumEnvelope) {
         m_debugLastReason = QStringLiteral("micro-change rows=%1").arg(v);
+        // Not a scroll, but the rows did change on screen (a repaint that
+        // finished after the frame was read, a caret): what is stored shows
+        // the newest paint. The signature stays, so that changes this small
+        // never add up to a false scroll.
+        refreshRows(frame, signature, first, last + 1, 0);
+        m_anchorFrame = frame;
         return IngestResult::skipped;
     }
     const int bandHeight = std::max(16, std::min(m_frameHeight / 8, v / 4));
@@ -284,6 +290,7 @@ ScrollStitcher::IngestResult ScrollStitcher::ingest(const QImage &frame)
     }
     if (*d == 0) {
         m_debugLastReason = QStringLiteral("in-place-change");
+        refreshRows(frame, signature, first, last + 1, 0);
         m_anchorFrame = frame;
         m_anchorSignature = std::move(signature);
         return IngestResult::skipped;
@@ -338,6 +345,11 @@ ScrollStitcher::IngestResult ScrollStitcher::stitch(const QImage &frame, std::ve
         m_debugLastReason = QStringLiteral("crop-failed");
         return IngestResult::failed;
     }
+    // The rows both frames show: the anchor may have been read while the
+    // program was still painting its newly exposed lines.
+    refreshRows(frame, signature, 0, m_anchorBodyEnd - d, d);
+    if (d + b - m_anchorBodyEnd > b)
+        m_contiguous = false;  // scrolled past the whole body: the rows between are lost
     m_debugLastReason = QStringLiteral("stitched d=%1 rows=%2 body=%3").arg(d).arg(n).arg(b);
     m_strips.append(strip);
     m_totalHeight += n;
@@ -345,6 +357,7 @@ ScrollStitcher::IngestResult ScrollStitcher::stitch(const QImage &frame, std::ve
     m_anchorSignature = std::move(signature);
     m_anchorBodyEnd = b;
     m_hasStitched = true;
+    m_anchorInStrips = true;
     appendPreview(strip);
     if (m_totalHeight >= heightCap)
         m_isFull = true;
@@ -361,8 +374,58 @@ ScrollStitcher::IngestResult ScrollStitcher::registerFailure(const QImage &frame
         m_anchorSignature = std::move(signature);
         m_anchorBodyEnd = bodyEnd;
         m_failureStreak = 0;
+        // The strips go on from a screen the old anchor never joined.
+        m_contiguous = false;
+        m_anchorInStrips = false;
     }
     return IngestResult::failed;
+}
+
+void ScrollStitcher::refreshRows(const QImage &frame, const std::vector<std::uint8_t> &signature, int from, int to,
+                                 int d)
+{
+    // Frame row y shows anchor row y + d; anchor rows above the body end are
+    // the last rows of the strips. Rows that differ are rewritten from the
+    // newer frame, so that a frame read mid-repaint leaves no trace.
+    if (!m_anchorInStrips)
+        return;
+    const int anchorTop = m_totalHeight - m_anchorBodyEnd;  // composed row of anchor row 0
+    from = std::max({from, 0, -d, -anchorTop - d});
+    to = std::min({to, m_frameHeight, m_anchorBodyEnd - d});
+    // The first shared row that differs; from there on every row is taken
+    // again (a sparse row of a half-painted line may differ by less than a
+    // changed signature row).
+    int firstChanged = -1;
+    for (int y = from; y < to && firstChanged < 0; ++y) {
+        const std::size_t at = std::size_t(y) * signatureColumns;
+        const std::size_t anchorAt = std::size_t(y + d) * signatureColumns;
+        if (rowDifference(signature.data() + at, m_anchorSignature.data() + anchorAt) >= changedRowDifference)
+            firstChanged = y;
+    }
+    if (firstChanged < 0)
+        return;
+    // After a scroll, a frame read mid-repaint differs only below the rows
+    // it had painted: the shared rows must agree from the top for a third
+    // of their height. Otherwise the offset is a row off, or the page
+    // changed as it moved, and the stored rows are the better guess.
+    if (d != 0 && (firstChanged - from) * 3 < to - from)
+        return;
+    int stripIndex = int(m_strips.size()) - 1;
+    int stripTop = m_totalHeight - (stripIndex >= 0 ? m_strips[stripIndex].height() : 0);
+    const QImage source = as32Bit(frame);
+    for (int y = to - 1; y >= firstChanged; --y) {
+        const int row = anchorTop + y + d;
+        while (stripIndex > 0 && row < stripTop) {
+            --stripIndex;
+            stripTop -= m_strips[stripIndex].height();
+        }
+        if (stripIndex < 0 || row < stripTop)
+            return;
+        QImage &strip = m_strips[stripIndex];
+        if (strip.format() != source.format())
+            strip = strip.convertToFormat(source.format());
+        std::memcpy(strip.scanLine(row - stripTop), source.constScanLine(y), std::size_t(m_width) * 4);
+    }
 }
 
 std::vector<ScrollStitcher::Band> ScrollStitcher::findTexturedAnchors(int first, int end, int H) const

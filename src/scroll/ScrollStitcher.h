@@ -42,6 +42,14 @@ public:
     const QList<QImage> &strips() const { return m_strips; }
     const QImage &preview() const { return m_preview; }
     const QString &debugLastReason() const { return m_debugLastReason; }
+    // Whether the strips hold the page without a hole: false once the
+    // stitcher re-anchored after a run of failures, or took a frame that had
+    // scrolled further than the body it was compared with.
+    bool isContiguous() const { return m_contiguous; }
+    // Whether the image, composed now, ends with what is on screen: the
+    // newest frames joined (no failure since the last placed frame) and the
+    // strips have no hole.
+    bool isJoined() const { return m_failureStreak == 0 && m_contiguous; }
 
     // 128 bytes per pixel row, row-major: byte k of row r is the rounded mean
     // luma (77R+150G+29B+128)>>8 of row r over column band k, band k being
@@ -74,6 +82,7 @@ private:
     Match matchBand(int a, const std::vector<std::uint8_t> &next, int bandHeight, int first, int end) const;
     IngestResult registerFailure(const QImage &frame, std::vector<std::uint8_t> signature, int bodyEnd);
     IngestResult stitch(const QImage &frame, std::vector<std::uint8_t> signature, int d, int bodyEnd);
+    void refreshRows(const QImage &frame, const std::vector<std::uint8_t> &signature, int from, int to, int d);
     void appendPreview(const QImage &strip);
     void resetPreview(const QImage &strip);
 
@@ -87,6 +96,10 @@ private:
     int m_failureStreak = 0;
     int m_totalHeight = 0;
     bool m_isFull = false;
+    bool m_contiguous = true;
+    // Whether the anchor's rows above its body end are the last rows of the
+    // strips (false after a re-anchor: the strips end elsewhere on the page).
+    bool m_anchorInStrips = true;
     // The preview grows downwards in a buffer of spare rows; each preview
     // image handed out shows the rows written so far, which never change
     // again, and keeps its buffer alive.

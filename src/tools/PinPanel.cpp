@@ -170,8 +170,8 @@ void PinPanel::saveImage()
     const QString name = ScreenshotManager::screenshotFileName(format, QDateTime::currentDateTime());
     QPointer<PinPanel> self(this);
     const QString chosen = capture && capture->chooseSavePath
-                               ? capture->chooseSavePath(folder, name)
-                               : QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(name));
+                               ? capture->chooseSavePath(folder, name, this)
+                               : QFileDialog::getSaveFileName(this, QString(), QDir(folder).filePath(name));
     if (chosen.isEmpty() || !self)
         return;
     const PinSaving::Target target = PinSaving::target(chosen, format);
@@ -191,7 +191,7 @@ void PinPanel::toggleClickThrough()
     m_state.setTemporarilySolid(false);
     setIgnoresMouseEvents(on);
     if (on)
-        ToastPresenter::shared().show(QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭"),
+        ToastPresenter::shared().show(QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭，松开后数秒内仍可点按；托盘菜单可结束穿透"),
                                       QStringLiteral("cursorarrow.slash"));
     PinWindowManager::shared().refreshOptionMonitors();
 }

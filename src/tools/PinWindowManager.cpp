@@ -1,6 +1,8 @@
 #include "tools/PinWindowManager.h"
 
 #include "core/Log.h"
+#include "core/ToastPresenter.h"
+#include "platform/GlobalInputMonitor.h"
 #include "platform/X11ToolWindows.h"
 #include "tools/ClipboardImage.h"
 #include "tools/PinGeometry.h"
@@ -18,18 +20,33 @@
 namespace {
 
 // The global monitor: X11 tells us nothing about Alt or the pointer while they
-// are over other programs' windows, so poll the server 30 times a second.
+// are over other programs' windows, so poll the server 30 times a second. A
+// quick tap of Alt falls between two polls: its release comes from the
+// desktop-wide key events.
 class PointerPoll : public QObject {
 public:
-    explicit PointerPoll(std::function<void()> tick)
+    PointerPoll(std::function<void()> tick, std::function<void()> altReleased)
     {
         m_timer.setInterval(33);
         QObject::connect(&m_timer, &QTimer::timeout, this, std::move(tick));
         m_timer.start();
+        m_keys = GlobalInputMonitor::shared().addListener(
+            GlobalInputMonitor::keyReleases, [altReleased = std::move(altReleased)](const GlobalInputEvent &e) {
+                const quint32 keysym = X11ToolWindows::unshiftedKeysym(e.detail).value_or(0);
+                if (keysym == altLeft || keysym == altRight || keysym == metaLeft || keysym == metaRight)
+                    altReleased();
+            });
+    }
+    ~PointerPoll() override
+    {
+        if (m_keys)
+            GlobalInputMonitor::shared().removeListener(m_keys);
     }
 
 private:
+    static constexpr quint32 altLeft = 0xffe9, altRight = 0xffea, metaLeft = 0xffe7, metaRight = 0xffe8;
     QTimer m_timer;
+    int m_keys = 0;
 };
 
 // The local monitor: our own mouse moves and modifier changes, passed on
@@ -109,6 +126,8 @@ void PinWindowManager::pinFromClipboard()
     if (!image) {
         if (beep)
             beep();
+        // Most desktops keep the bell silent: say it as well.
+        ToastPresenter::shared().show(QStringLiteral("剪贴板中没有图片"), QStringLiteral("exclamationmark.triangle.fill"));
         qCInfo(lcCapture, "Pin from clipboard: no image available");
         return;
     }
@@ -134,10 +153,23 @@ void PinWindowManager::panelDidClose(PinPanel *panel)
     emit panelsChanged();
 }
 
+bool PinWindowManager::hasClickThroughPin() const
+{
+    return std::any_of(m_panels.cbegin(), m_panels.cend(),
+                       [](const PinPanel *p) { return p->state().isClickThrough(); });
+}
+
+void PinWindowManager::endClickThrough()
+{
+    const QList<PinPanel *> panels = m_panels;
+    for (PinPanel *panel : panels)
+        if (panel->state().isClickThrough())
+            panel->toggleClickThrough();
+}
+
 void PinWindowManager::refreshOptionMonitors()
 {
-    const bool anyClickThrough = std::any_of(m_panels.cbegin(), m_panels.cend(),
-                                             [](const PinPanel *p) { return p->state().isClickThrough(); });
+    const bool anyClickThrough = hasClickThroughPin();
     if (anyClickThrough && m_optionMonitors.empty())
         installOptionMonitors();
     else if (!anyClickThrough && !m_optionMonitors.empty())
@@ -151,13 +183,40 @@ void PinWindowManager::installOptionMonitors()
         if (self)
             self->updateTemporarySolidity();
     };
-    m_optionMonitors.push_back(std::make_unique<PointerPoll>(update));
+    auto altReleased = [self] {
+        if (self)
+            self->altReleased();
+    };
+    m_optionMonitors.push_back(std::make_unique<PointerPoll>(update, altReleased));
     m_optionMonitors.push_back(std::make_unique<LocalEventMonitor>(update));
 }
 
 void PinWindowManager::removeOptionMonitors()
 {
     m_optionMonitors.clear();
+    m_altWasHeld = false;
+    m_solidPin = nullptr;
+}
+
+void PinWindowManager::holdSolidAt(QPoint position)
+{
+    // Alt let go over a pin: it stays solid a while, so that a plain click,
+    // right-click or double-click reaches it.
+    m_solidPin = nullptr;
+    for (PinPanel *panel : std::as_const(m_panels))
+        if (panel->state().isClickThrough() && panel->frameGeometry().contains(position))
+            m_solidPin = panel;
+    m_solidUntil = QDeadlineTimer(solidAfterAltMs);
+}
+
+void PinWindowManager::altReleased()
+{
+    if (const auto pointer = X11ToolWindows::queryPointer())
+        holdSolidAt(pointer->position);
+    else
+        holdSolidAt(QCursor::pos());
+    m_altWasHeld = false;
+    updateTemporarySolidity();
 }
 
 void PinWindowManager::updateTemporarySolidity()
@@ -173,9 +232,15 @@ void PinWindowManager::updateTemporarySolidity()
         alt = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     }
     const QList<PinPanel *> panels = m_panels;
+    if (m_altWasHeld && !alt)
+        holdSolidAt(position);
+    m_altWasHeld = alt;
+    if (m_solidPin && (m_solidUntil.hasExpired() || !m_solidPin->frameGeometry().contains(position)))
+        m_solidPin = nullptr;
     for (PinPanel *panel : panels) {
         if (!panel->state().isClickThrough())
             continue;
-        panel->setTemporarilySolid(alt && panel->frameGeometry().contains(position));
+        const bool over = panel->frameGeometry().contains(position);
+        panel->setTemporarilySolid((alt && over) || panel == m_solidPin);
     }
 }

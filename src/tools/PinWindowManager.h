@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QDeadlineTimer>
+#include <QPointer>
 #include <QRectF>
 
 #include <functional>
@@ -33,6 +35,15 @@ public:
     QString debugStatus() const;
     int optionMonitorCount() const { return int(m_optionMonitors.size()); }
 
+    bool hasClickThroughPin() const;
+    // Every click-through pin takes the mouse again (the tray's way back).
+    void endClickThrough();
+
+    // How long a click-through pin stays solid after Alt is let go over it:
+    // time to click its close button, right-click or double-click it
+    // without Alt, which many window managers keep for themselves.
+    static constexpr int solidAfterAltMs = 4000;
+
     // Close bookkeeping of every pin.
     void panelDidClose(PinPanel *panel);
     // Alt-hover machinery: monitors exist exactly while a pin is click-through.
@@ -40,6 +51,9 @@ public:
     void installOptionMonitors();
     void removeOptionMonitors();
     void updateTemporarySolidity();
+    // Alt was let go (seen desktop-wide): the pin under the pointer stays
+    // solid for solidAfterAltMs.
+    void altReleased();
 
     // Installed by AppState: the capture layer of the running app (settings,
     // save panel seam, history), or null. Without it a pin saves PNG with no
@@ -53,6 +67,12 @@ signals:
 
 private:
     PinWindowManager();
+    void holdSolidAt(QPoint position);
     QList<PinPanel *> m_panels;
     std::vector<std::unique_ptr<QObject>> m_optionMonitors;
+    bool m_altWasHeld = false;
+    // The pin Alt was let go over, solid until the deadline or until the
+    // pointer leaves it.
+    QPointer<PinPanel> m_solidPin;
+    QDeadlineTimer m_solidUntil;
 };

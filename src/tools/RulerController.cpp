@@ -4,6 +4,7 @@
 #include "core/ToastPresenter.h"
 #include "editor/KeyableOverlayWindow.h"
 #include "platform/X11ToolWindows.h"
+#include "platform/X11Windows.h"
 #include "tools/PinKeys.h"
 #include "tools/RulerModel.h"
 #include "tools/RulerOverlayView.h"
@@ -40,7 +41,15 @@ void RulerController::present(const QImage &image, QScreen *screen)
     window->setContentView(view);
     window->setCursor(Qt::CrossCursor);
     m_window = window;
-    window->makeKeyAndOrderFront();
+    if (!window->makeKeyAndOrderFront() && X11Windows::available()) {
+        // Another program holds the keyboard: Esc and Ctrl+C could never
+        // reach the ruler, and it covers the whole display. Close at once.
+        qCWarning(lcCapture) << "Keyboard grab for the ruler failed: ruler closed";
+        dismiss();
+        ToastPresenter::shared().show(QStringLiteral("无法取得键盘 · 测距已关闭，请关闭占用键盘的程序后重试"),
+                                      QStringLiteral("exclamationmark.triangle.fill"));
+        return;
+    }
 
     QPointer<RulerController> self(this);
     view->keyMonitor = [self](QKeyEvent *event) { return self ? self->handleKeyDown(event) : false; };

@@ -48,6 +48,14 @@ TEST(MenuRows, RecordingRowClearedShortcutsAndHiddenUpdateRow)
     EXPECT_EQ(rows.at(5).command, MenuRow::Command::stopRecording);
     EXPECT_EQ(rows.at(5).text, "停止录制" + em + "key96");
     EXPECT_FALSE(texts(rows).contains(QStringLiteral("检查更新…")));
+    EXPECT_FALSE(texts(rows).contains(QStringLiteral("结束贴图点击穿透")));
+
+    // With a click-through pin open: the way back, under the clipboard row.
+    const auto withPins = menuRows(hotkeys, false, false, true);
+    const int at = int(texts(withPins).indexOf(QStringLiteral("结束贴图点击穿透")));
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(withPins.at(at).command, MenuRow::Command::endClickThrough);
+    EXPECT_EQ(withPins.at(at - 1).command, MenuRow::Command::pinClipboard);
 }
 
 TEST(XdgAutostart, ExecArgumentQuotingFollowsTheDesktopEntryRules)

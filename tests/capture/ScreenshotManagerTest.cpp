@@ -351,6 +351,15 @@ TEST_F(Flows, FinishAndApplyOutcomesSaveWithTheKindOfWhatWasApplied)
     }
     EXPECT_EQ(savedFiles().size(), 4);
     EXPECT_EQ(beeps, 4);
+
+    // A long capture known to be incomplete is saved, and the message says so first.
+    SelectionOutcome partial = SelectionOutcome::finish(solid({10, 40}, Qt::green));
+    partial.notice = QStringLiteral("长图不完整：最后的滚动未能拼接");
+    runTask(manager->handleSelectionOutcome(partial, {}, nullptr, nullptr));
+    EXPECT_EQ(savedFiles().size(), 5);
+    ASSERT_EQ(toasts.size(), 5);
+    EXPECT_EQ(toasts.last(), std::make_pair(QStringLiteral("长图不完整：最后的滚动未能拼接，已保存到 Quorvel"),
+                                            QStringLiteral("exclamationmark.triangle.fill")));
 }
 
 TEST_F(Flows, ATemplateThatCannotBeDrawnIsNeverPassedOffAsApplied)
@@ -504,7 +513,7 @@ TEST_F(Flows, SaveAsEncodesByTheTypedExtension)
     settings->update([](AppSettings &s) { s.screenshot.defaultFormat = ImageFormat::jpeg; });
     QString offered;
     QString answer;
-    manager->chooseSavePath = [&](const QString &folder, const QString &name) {
+    manager->chooseSavePath = [&](const QString &folder, const QString &name, QWidget *) {
         offered = QDir(folder).filePath(name);
         return answer;
     };

@@ -33,9 +33,9 @@ struct Target {
     QProcess process;
     QRect viewport;
 
-    bool start()
+    bool start(int notchPixels = 120)
     {
-        process.start(QStringLiteral(SCROLL_TARGET), {QString::number(targetRows)});
+        process.start(QStringLiteral(SCROLL_TARGET), {QString::number(targetRows), QString::number(notchPixels)});
         if (!waitUntil([&] { return process.canReadLine() || process.waitForReadyRead(50); }, 20000))
             return false;
         const QStringList f = QString::fromUtf8(process.readLine()).trimmed().split(QLatin1Char(' '));
@@ -150,6 +150,39 @@ TEST(ScrollCaptureEndToEnd, AutoScrollFindsTheBottomAndSavesTheLongImage)
         QFile f(app.path(QStringLiteral("xdg_data_home/Quorvel/history.json")));
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("scrolling");
     }, 10000));
+}
+
+TEST(ScrollCaptureEndToEnd, WheelBurstsPastTheScreenWarnAndDoneSaysSo)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    // Every wheel click moves the page a whole viewport (720 px), more
+    // than the 680 px selection shows.
+    Target target;
+    ASSERT_TRUE(target.start(720));
+    AppProcess app({}, AppProcess::Launch::later);
+    app.start({QStringLiteral("quorvel://capture?mode=scroll")});
+    const QRect area = target.viewport.adjusted(20, 20, -20, -20);
+    ASSERT_TRUE(dragSelection(app, area)) << app.log().toStdString();
+    static const QRegularExpression placed(QStringLiteral("done at \\((\\d+), (\\d+), (\\d+), (\\d+)\\)"));
+    const auto m = placed.match(app.log());
+    ASSERT_TRUE(m.hasMatch()) << app.log().toStdString();
+    const QRect done(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    // The first frame is read once the overlay has gone.
+    QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("1")});
+
+    xdo({QStringLiteral("mousemove"), QString::number(area.center().x()), QString::number(area.center().y())});
+    xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("10"), QStringLiteral("5")});
+    QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("0.5")});
+    xdo({QStringLiteral("mousemove"), QString::number(done.center().x()), QString::number(done.center().y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Scroll capture finished: "), 1, 20000)) << app.log().toStdString();
+    EXPECT_TRUE(app.log().contains(QStringLiteral("last frames not joined"))) << app.log().toStdString();
+    // Saved all the same, with a warning in place of the plain message.
+    ASSERT_TRUE(waitUntil([&] { return !savedImages(app).isEmpty(); }, 20000)) << app.log().toStdString();
+    const QImage image(app.path(QStringLiteral("home/Pictures/Quorvel/")) + savedImages(app).first());
+    EXPECT_EQ(image.width(), area.width());
+    EXPECT_LE(image.height(), area.height() + 2);
 }
 
 TEST(ScrollCaptureEndToEnd, EscCancelsAndSavesNothing)

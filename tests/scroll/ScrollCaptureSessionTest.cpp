@@ -57,6 +57,7 @@ struct Capture {
     std::shared_ptr<FakeStream> stream = std::make_shared<FakeStream>();
     int completions = 0;
     std::optional<QImage> image;
+    QString notice;
     bool xtest = true;
     ScrollCaptureSession *session = nullptr;
 
@@ -69,9 +70,10 @@ struct Capture {
         r.startStream = [s](QRectF rect, QObject *context, RegionFrameCallback onFrame) {
             return openFake(s, rect, context, std::move(onFrame));
         };
-        r.onComplete = [this](std::optional<QImage> img) {
+        r.onComplete = [this](std::optional<QImage> img, QString note) {
             ++completions;
             image = std::move(img);
+            notice = std::move(note);
         };
         ScrollCaptureSession::Seams seams;
         seams.canSynthesizeScroll = [this] { return xtest; };
@@ -111,6 +113,9 @@ TEST(ScrollCaptureSession, StatusLineOrder)
     EXPECT_EQ(hud.statusText(), ScrollStatus::automatic);
     s->applySnapshot(snap(600));
     EXPECT_EQ(hud.statusText(), ScrollStatus::automatic);
+    // From the first frame that did not join.
+    s->applySnapshot(snap(600, false, 1));
+    EXPECT_EQ(hud.statusText(), ScrollStatus::failing);
     s->applySnapshot(snap(600, false, 8));
     EXPECT_EQ(hud.statusText(), ScrollStatus::failing);
     s->applySnapshot(snap(40010, true, 9));
@@ -177,6 +182,7 @@ TEST(ScrollCaptureSession, FramesBecomeTheImageAndDoneDeliversOnce)
     EXPECT_EQ(run.completions, 1);
     ASSERT_TRUE(run.image);
     EXPECT_EQ(run.image->size(), QSize(400, 300 + 3 * 80));
+    EXPECT_TRUE(run.notice.isEmpty());
     EXPECT_EQ(run.stream->handle->stops, 1);
     EXPECT_EQ(s->hudPanel(), nullptr);
     // A snapshot that arrives after the end changes nothing.
@@ -232,4 +238,45 @@ TEST(ScrollCaptureSession, CancelAndEarlyEnds)
         ASSERT_TRUE(run.image);
         EXPECT_EQ(run.image->size(), QSize(400, 300));
     }
+}
+
+TEST(ScrollCaptureSession, AScrollPastTheScreenWarnsAtOnceAndDoneSaysTheImageIsIncomplete)
+{
+    // Three wheel bursts, each more than a screen: X11 sends only the frames
+    // that changed, one per burst, and none overlaps the one before.
+    Capture run;
+    ScrollCaptureSession *s = run.make();
+    s->start();
+    ASSERT_TRUE(waitUntil([&] { return s->hasStream(); }));
+    const QImage page = scrolltest::makePage(400, 3000);
+    run.stream->push(scrolltest::frameAt(page, 0, 300));
+    ASSERT_TRUE(waitUntil([&] { return s->hudState().heightText() == QStringLiteral("270 px"); }));
+    EXPECT_EQ(s->hudState().statusText(), ScrollStatus::manual);
+    run.stream->push(scrolltest::frameAt(page, 700, 300));
+    ASSERT_TRUE(waitUntil([&] { return s->hudState().statusText() == ScrollStatus::failing; }));
+    run.stream->push(scrolltest::frameAt(page, 1400, 300));
+    run.stream->push(scrolltest::frameAt(page, 2100, 300));
+    QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(200)));
+    EXPECT_EQ(s->hudState().statusText(), ScrollStatus::failing);
+    EXPECT_EQ(s->hudState().heightText(), QStringLiteral("270 px"));
+
+    s->hudPanel()->doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return run.completions == 1; }));
+    ASSERT_TRUE(run.image);
+    EXPECT_EQ(run.image->height(), 300);
+    EXPECT_EQ(run.notice, ScrollStatus::incompleteNotice);
+
+    // Scrolled back until it joins again: complete, no notice.
+    Capture back;
+    s = back.make();
+    s->start();
+    ASSERT_TRUE(waitUntil([&] { return s->hasStream(); }));
+    back.stream->push(scrolltest::frameAt(page, 0, 300));
+    back.stream->push(scrolltest::frameAt(page, 700, 300));
+    back.stream->push(scrolltest::frameAt(page, 150, 300));
+    ASSERT_TRUE(waitUntil([&] { return s->hudState().heightText() == QStringLiteral("446 px"); }));
+    EXPECT_EQ(s->hudState().statusText(), ScrollStatus::manual);
+    s->finish(false);
+    ASSERT_TRUE(waitUntil([&] { return back.completions == 1; }));
+    EXPECT_TRUE(back.notice.isEmpty());
 }

@@ -22,6 +22,27 @@ QImage makePage(int width, int height, std::uint32_t seed)
     return page;
 }
 
+QImage makeTerminalPage(int width, int lines, int lineHeight, std::uint32_t seed)
+{
+    QImage page(width, lines * lineHeight, QImage::Format_RGB32);
+    page.fill(qRgb(255, 255, 255));
+    std::uint32_t state = seed * 2654435761u + 7u;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (int line = 0; line < lines; ++line) {
+        const int cells = next() % 5 == 0 ? 0 : int((next() >> 8) % std::uint32_t(width / 8));
+        for (int c = 0; c < cells; ++c) {
+            const std::uint32_t glyph = next();
+            if (glyph % 6 == 0)
+                continue;  // a space
+            for (int gy = 3; gy < lineHeight - 3; ++gy)
+                for (int gx = 1; gx < 7; ++gx)
+                    if ((((glyph >> ((gy * 7 + gx) % 31)) & 1) != 0) != ((gy + gx + c) % 3 == 0))
+                        page.setPixel(c * 8 + gx, line * lineHeight + gy, qRgb(30, 30, 30));
+        }
+    }
+    return page;
+}
+
 QImage frameAt(const QImage &page, int offset, int frameHeight, int footerRows)
 {
     QImage frame(page.width(), frameHeight, QImage::Format_RGB32);

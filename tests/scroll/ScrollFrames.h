@@ -11,6 +11,11 @@ namespace scrolltest {
 // grey blocks (seeded, so runs repeat).
 QImage makePage(int width, int height, std::uint32_t seed = 1);
 
+// A terminal's scrollback: `lines` text lines of `lineHeight` rows, dark
+// 6×(lineHeight-6) glyph cells on white with blank rows between the lines,
+// lines of every length, some empty (seeded).
+QImage makeTerminalPage(int width, int lines, int lineHeight, std::uint32_t seed = 1);
+
 // `frameHeight` rows: page rows offset.. above a footer of `footerRows`
 // rows that never changes (mid grey with a dark box).
 QImage frameAt(const QImage &page, int offset, int frameHeight, int footerRows = 0);

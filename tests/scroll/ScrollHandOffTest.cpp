@@ -73,7 +73,7 @@ TEST(ScrollHandOff, RefusesShortSelectionsAndStreamsTheSelectionsDisplay)
     EXPECT_EQ(opened.rect, QRectF(10, 20, 300, 20));
     EXPECT_EQ(opened.displayId, std::optional<quint32>(77));
 
-    request->onComplete(std::nullopt);
+    request->onComplete(std::nullopt, QString());
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, SelectionOutcome::Kind::cancelled);
 }

@@ -109,7 +109,7 @@ TEST(ScrollStitchWorker, ComposeWaitsForTheQueuedFrames)
     }
     std::optional<QImage> composed;
     std::atomic<bool> done{false};
-    worker->compose([&](std::optional<QImage> image) {
+    worker->compose([&](std::optional<QImage> image, bool) {
         composed = std::move(image);
         done = true;
     });
@@ -125,7 +125,7 @@ TEST(ScrollStitchWorker, NothingToComposeBeforeTheFirstFrame)
     auto worker = ScrollStitchWorker::create(false);
     std::atomic<bool> done{false};
     std::optional<QImage> composed = QImage(1, 1, QImage::Format_RGB32);
-    worker->compose([&](std::optional<QImage> image) {
+    worker->compose([&](std::optional<QImage> image, bool) {
         composed = std::move(image);
         done = true;
     });

@@ -165,6 +165,53 @@ TEST(ScrollStitcher, StitchesAndComposesRowForRow)
     EXPECT_NEAR(s->preview().height(), 1176 * 320 / W, 2);
 }
 
+TEST(ScrollStitcher, HandScrolledTerminalComesOutRowForRow)
+{
+    // A terminal scrolled by hand: whole lines, irregular steps, and some
+    // frames read while the newly exposed lines were still being painted
+    // (their last rows blank). Sometimes the finished paint is read at the
+    // same place, sometimes the next frame has already scrolled on. Every
+    // half-painted row must be replaced by the painted one.
+    constexpr int L = 17;
+    constexpr int H = 400;
+    const QImage page = scrolltest::makeTerminalPage(640, 300, L, 3);
+    const int top = 6;  // the selection starts inside a line
+    auto frame = [&](int offset) { return page.copy(0, top + offset, page.width(), H); };
+    auto torn = [&](int offset, int unpainted) {
+        QImage f = frame(offset);
+        for (int y = H - unpainted; y < H; ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(f.scanLine(y)), f.width(), qRgb(255, 255, 255));
+        return f;
+    };
+    struct Step {
+        int lines;      // scrolled since the last frame
+        int unpainted;  // rows still blank at the bottom of the first frame read there, 0: none
+        bool settled;   // the finished paint is read at the same place
+    };
+    const std::vector<Step> steps = {{3, 0, true},  {1, 2, true},   {6, 40, false}, {2, 0, true},  {4, 17, true},
+                                     {9, 2, false}, {3, 60, true},  {5, 0, true},   {1, 9, false}, {7, 2, true},
+                                     {3, 0, true},  {8, 100, false}, {2, 0, true}};
+    auto s = ScrollStitcher::create(frame(0));
+    ASSERT_TRUE(s);
+    int offset = 0;
+    for (const Step &step : steps) {
+        offset += step.lines * L;
+        if (step.unpainted > 0) {
+            s->ingest(torn(offset, step.unpainted));
+            if (!step.settled)
+                continue;
+        }
+        s->ingest(frame(offset));
+        EXPECT_EQ(s->failureStreak(), 0) << offset << " " << qPrintable(s->debugLastReason());
+    }
+    EXPECT_TRUE(s->isJoined());
+    const auto out = s->compose();
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->height(), offset + H);
+    for (int y = 0; y < out->height(); ++y)
+        ASSERT_TRUE(sameRows(*out, y, y + 1, page, top + y)) << "row " << y;
+}
+
 TEST(ScrollStitcher, FirstFrameAloneAndHeldBackMargins)
 {
     const QImage page = makePage(W, 2000);

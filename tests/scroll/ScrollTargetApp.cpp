@@ -1,6 +1,7 @@
 // The long scrollable window of the end-to-end scroll tests, in a process of
 // its own: rows 40 px high in the colours of ScrollRows.h, labelled
-// "ROW iii", 120 px per wheel notch. Prints "READY x y w h" (the viewport in
+// "ROW iii", 120 px per wheel notch unless the second argument gives another
+// amount (Qt keeps it within a viewport's height). Prints "READY x y w h" (the viewport in
 // global coordinates) once the window manager has placed it.
 #include "ScrollRows.h"
 
@@ -32,6 +33,15 @@ protected:
         const int last = event->rect().bottom() / rowHeight;
         for (int i = first; i <= last; ++i) {
             p.fillRect(0, i * rowHeight, width(), rowHeight, scrollrows::rowColour(i));
+            // A few dark marks unique to the row, as a real page has: rows
+            // that differ only in their label would look alike to a stitcher.
+            std::uint32_t state = std::uint32_t(i) * 2654435761u + 1u;
+            for (int k = 0; k < 6; ++k) {
+                state = state * 1664525u + 1013904223u;
+                const int x = 240 + int((state >> 8) % 300u);
+                const int y = i * rowHeight + 6 + int((state >> 20) % std::uint32_t(rowHeight - 18));
+                p.fillRect(x, y, 8 + int(state % 24u), 6, QColor(40, 40, 60));
+            }
             p.setPen(Qt::black);
             p.drawText(QRect(16, i * rowHeight, 200, rowHeight), Qt::AlignVCenter,
                        QStringLiteral("ROW %1").arg(i, 3, 10, QLatin1Char('0')));
@@ -53,7 +63,9 @@ int main(int argc, char **argv)
     auto *content = new Rows;
     content->resize(640, rows * rowHeight);
     area.setWidget(content);
-    area.verticalScrollBar()->setSingleStep(rowHeight);
+    // A notch scrolls three single steps.
+    const int notch = argc > 2 ? std::atoi(argv[2]) : 3 * rowHeight;
+    area.verticalScrollBar()->setSingleStep(std::max(1, notch / 3));
     area.resize(640, 720);
     area.move(200, 120);
     area.show();

@@ -1,6 +1,7 @@
 // Pins as windows on the offscreen platform: the manager's bookkeeping and
 // status line, click-through and its monitors, the wheel, keys, copy, save-as
 // and pinning from the clipboard.
+#include "capture/SaveAsDialog.h"
 #include "capture/ScreenshotManager.h"
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
@@ -14,6 +15,9 @@
 #include "ui/ThemeSlider.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
@@ -116,7 +120,7 @@ TEST_F(Pins, ClickThroughTogglesTheMouseTheToastAndTheMonitors)
     PinPanel *b = pin();
     a->toggleClickThrough();
     EXPECT_EQ(manager().debugStatus(), QStringLiteral("ignoresMouse=true monitors=2"));
-    EXPECT_EQ(toasts, QStringList{QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭")});
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("已开启点击穿透 · 按住 Alt 悬停可拖动或关闭，松开后数秒内仍可点按；托盘菜单可结束穿透")});
     b->toggleClickThrough();
     EXPECT_EQ(manager().optionMonitorCount(), 2); // never a second pair
     a->setTemporarilySolid(true);
@@ -238,8 +242,13 @@ TEST_F(Pins, PinFromClipboardTakesAnImageOrBeeps)
     auto *text = new QMimeData;
     text->setText(QStringLiteral("just text"));
     QGuiApplication::clipboard()->setMimeData(text);
+    QStringList toasts;
+    const auto conn = QObject::connect(&ToastPresenter::shared(), &ToastPresenter::shown,
+                                       [&](const QString &t, const QString &) { toasts << t; });
     manager().pinFromClipboard();
     EXPECT_EQ(beeps, 1);
+    // The bell is silent on most desktops: the toast says it.
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("剪贴板中没有图片")});
     EXPECT_TRUE(manager().panels().isEmpty());
 
     QByteArray png;
@@ -250,7 +259,9 @@ TEST_F(Pins, PinFromClipboardTakesAnImageOrBeeps)
     image->setData(QStringLiteral("image/png"), png);
     QGuiApplication::clipboard()->setMimeData(image);
     manager().pinFromClipboard();
+    QObject::disconnect(conn);
     EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(toasts.size(), 1);
     ASSERT_EQ(manager().panels().size(), 1);
     EXPECT_EQ(manager().panels().first()->image().size(), QSize(64, 32));
 }
@@ -269,8 +280,9 @@ protected:
             s.screenshot.defaultFormat = ImageFormat::jpeg;
         });
         screenshots = std::make_unique<ScreenshotManager>(std::make_unique<NoEngine>(), *settings);
-        screenshots->chooseSavePath = [this](const QString &folder, const QString &name) {
+        screenshots->chooseSavePath = [this](const QString &folder, const QString &name, QWidget *transientFor) {
             offered << folder << name;
+            askedOver = transientFor;
             return answer;
         };
         screenshots->recordHistory = [this](const QString &path, const QImage &, HistoryKind kind) {
@@ -287,6 +299,7 @@ protected:
     std::unique_ptr<SettingsManager> settings;
     std::unique_ptr<ScreenshotManager> screenshots;
     QString answer;
+    QWidget *askedOver = nullptr;
     QStringList offered, history;
     QList<HistoryKind> kinds;
 };
@@ -297,6 +310,7 @@ TEST_F(PinSave, TheTypedNameDecidesTheEncodingAndTheHistoryGetsIt)
     answer = dir.filePath(QStringLiteral("mine.png"));
     p->saveImage();
     ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(askedOver, p);  // the dialog belongs to the pin
     EXPECT_EQ(offered[0], dir.path());
     EXPECT_TRUE(offered[1].startsWith(QStringLiteral("Quorvel ")) && offered[1].endsWith(QStringLiteral(".jpg")));
     EXPECT_EQ(formatOf(answer), "png");
@@ -325,3 +339,20 @@ TEST_F(PinSave, AFailedWriteSaysSoAndRecordsNothing)
 }
 
 } // namespace
+
+TEST_F(Pins, TheSaveDialogOfAPinStaysAboveThePin)
+{
+    PinPanel *p = pin();
+    QWidget *parent = nullptr;
+    bool onTop = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            parent = dialog->parentWidget();
+            onTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            dialog->close();
+        }
+    });
+    EXPECT_TRUE(saveasdialog::ask(QDir::tempPath(), QStringLiteral("a.png"), ImageFormat::png, p).isEmpty());
+    EXPECT_EQ(parent, p);
+    EXPECT_TRUE(onTop);
+}

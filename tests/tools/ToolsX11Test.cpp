@@ -11,6 +11,8 @@
 #include "tools/RulerController.h"
 #include "tools/RulerModel.h"
 
+#include "core/ToastPresenter.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,6 +25,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -153,6 +156,36 @@ TEST_F(PinX11, AltOverAClickThroughPinTakesTheMouseAgain)
     EXPECT_EQ(status(), QStringLiteral("ignoresMouse=true monitors=2"));
 }
 
+TEST_F(PinX11, AClickThroughPinComesBackWithoutAltHeldAndCloses)
+{
+    // openbox keeps Alt+click, Alt+double-click and Alt+wheel for itself:
+    // Alt pressed and let go over the pin leaves it solid for a plain
+    // double-click, which closes it.
+    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    const QPoint inside = pin->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({QStringLiteral("key"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=false monitors=2"); }, 3000))
+        << status().toStdString();
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000))
+        << status().toStdString();
+
+    // Away from the pin the grace ends at once.
+    pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    xdotool({QStringLiteral("key"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pin->state().isTemporarilySolid(); }, 3000));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=true monitors=2"); }, 3000))
+        << status().toStdString();
+    // The tray's way back: every pin takes the mouse again.
+    PinWindowManager::shared().endClickThrough();
+    EXPECT_EQ(status(), QStringLiteral("ignoresMouse=false monitors=0"));
+    EXPECT_FALSE(pin->state().isClickThrough());
+}
+
 TEST_F(PinX11, ClosingTwoClickThroughPinsKeepsThenRemovesTheMonitors)
 {
     PinPanel *a = pinAt(QRect(100, 100, 200, 100));
@@ -238,6 +271,36 @@ TEST_F(RulerX11, RightClickClosesAndIsNotPassedOn)
     xdotool({QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("600")});
     xdotool({QStringLiteral("click"), QStringLiteral("3")});
     EXPECT_TRUE(testsupport::waitUntil([] { return !shown(); }, 5000));
+}
+
+TEST(RulerX11Grab, AKeyboardHeldElsewhereClosesTheRulerWithAToast)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    // Another client holds the keyboard, as a locked screen or a game would.
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_grab_keyboard_reply_t *grab = xcb_grab_keyboard_reply(
+        other, xcb_grab_keyboard(other, 1, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    free(grab);
+
+    QStringList toasts;
+    const auto conn = QObject::connect(&ToastPresenter::shared(), &ToastPresenter::shown,
+                                       [&](const QString &t, const QString &) { toasts << t; });
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QImage frame(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);
+    frame.fill(QColor(20, 20, 30));
+    RulerController::shared().present(frame, screen);
+    QObject::disconnect(conn);
+    xcb_disconnect(other);
+    EXPECT_FALSE(RulerController::shared().isPresented());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("无法取得键盘 · 测距已关闭，请关闭占用键盘的程序后重试")});
+    // With the keyboard free again the ruler opens as usual.
+    RulerController::shared().present(frame, screen);
+    EXPECT_TRUE(RulerController::shared().isPresented());
+    RulerController::shared().dismiss();
 }
 
 } // namespace
