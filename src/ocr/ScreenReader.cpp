@@ -113,6 +113,9 @@ QString ScreenReader::fitPunctuation(const QString &line)
         const uint before = neighbour(i, -1), after = neighbour(i, 1);
         if (const qsizetype a = ascii.indexOf(QChar(c[i])); c[i] < 0x80 && a >= 0 && isHan(before)) {
             out << wide.at(a).unicode();
+            // The wide mark holds its own space.
+            while (i + 1 < c.size() && c[i + 1] == ' ')
+                ++i;
         } else if (const qsizetype w = wide.indexOf(QChar(c[i])); c[i] >= 0x80 && w >= 0 && latin(before)
                                                                   && (after == 0 || latin(after))) {
             out << ascii.at(w).unicode();
@@ -178,6 +181,17 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
     if (!primary)
         return {};
     Reading best = readLine(primary, line, block, stop);
+    // With English leading, a Chinese character that looks like a Latin
+    // sign is taken for it (共 → "#"): a line with Chinese in it is read
+    // again with Simplified Chinese leading, which wins unless clearly less
+    // sure.
+    if (best.ok && hasScript(best.text, isHan)) {
+        if (tesseract::TessBaseAPI *chinese = engine(engines, QString::fromLatin1(chineseLanguages), error)) {
+            const Reading again = readLine(chinese, line, block, stop);
+            if (again.ok && again.confidence + otherMargin >= best.confidence)
+                best = again;
+        }
+    }
     if (!best.ok || best.confidence >= sureConfidence || !otherScripts)
         return best;
     // A sure reading of Latin text is final; an unsure one with Han

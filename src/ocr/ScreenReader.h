@@ -40,6 +40,8 @@ public:
     // model alone (half the time of the pair, and "lazy" stays lower case);
     // every word English is unsure of is read by Simplified Chinese.
     static constexpr const char *primaryLanguages = "eng+chi_sim";
+    // The same pair with Simplified Chinese leading, for lines with Chinese.
+    static constexpr const char *chineseLanguages = "chi_sim+eng";
     static const QStringList &otherLanguages();
 
     // Recognises `source`; `stop` is asked between and during lines. On an

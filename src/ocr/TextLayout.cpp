@@ -29,24 +29,24 @@ void maxFilter(const uchar *in, uchar *out, int n, int stride, int r)
     }
 }
 
-// Removes straight runs of ink at least `length` long in one direction.
-void removeRules(QImage &mask, bool horizontal)
+// Clears from `out` the straight runs of ink of `mask` at least
+// `ruleLength` long in one direction. Both directions look at the same
+// mask, so a divider crossing a border is found whole on both.
+void removeRules(const QImage &mask, QImage &out, bool horizontal)
 {
     const int outer = horizontal ? mask.height() : mask.width();
     const int inner = horizontal ? mask.width() : mask.height();
     for (int o = 0; o < outer; ++o) {
-        auto at = [&](int i) -> uchar & {
-            return horizontal ? mask.scanLine(o)[i] : mask.scanLine(i)[o];
-        };
+        auto at = [&](const QImage &img, int i) { return horizontal ? img.constScanLine(o)[i] : img.constScanLine(i)[o]; };
         int start = -1;
         for (int i = 0; i <= inner; ++i) {
-            const bool ink = i < inner && at(i);
+            const bool ink = i < inner && at(mask, i);
             if (ink && start < 0)
                 start = i;
             if (!ink && start >= 0) {
                 if (i - start >= ruleLength)
                     for (int k = start; k < i; ++k)
-                        at(k) = 0;
+                        (horizontal ? out.scanLine(o)[k] : out.scanLine(k)[o]) = 0;
                 start = -1;
             }
         }
@@ -248,9 +248,10 @@ QImage TextLayout::inkMask(const QImage &gray)
         for (int x = 0; x < w; ++x)
             m[x] = p[x] - g[x] >= inkContrast ? 1 : 0;
     }
-    removeRules(mask, true);
-    removeRules(mask, false);
-    return mask;
+    QImage text = mask.copy();
+    removeRules(mask, text, true);
+    removeRules(mask, text, false);
+    return text;
 }
 
 QList<QRect> TextLayout::lines(const QImage &gray)
