@@ -6,9 +6,12 @@
 //    tesseract command line with the five languages;
 // 2. the first panel recognition of a 400×100 region after the engines went
 //    idle;
-// 3. memory around the history's recognition of a saved 1080p capture: PSS
-//    before, at its peak, when it is done, and each second until 30 s later.
+// 3. memory around the history's recognition of a saved 1080p capture, in the
+//    index helper process as the app does it and, for comparison, with the
+//    app's own engines: this process's PSS before, at its peak, when it is
+//    done, and each second until 30 s later.
 // Run through bench/ocr/run.sh.
+#include "ocr/IndexReader.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/TextRecognizer.h"
 #include "platform/MemoryRelease.h"
@@ -91,9 +94,13 @@ QImage desktop1080p()
     return screen;
 }
 
-void memoryAroundASave()
+// The history's reading of a saved capture, as the app does it (`helper`:
+// in the index helper process; else with the app's own engines), and this
+// process's memory around it.
+void memoryAroundASave(bool helper)
 {
-    auto &recognizer = ocr::TextRecognizer::shared();
+    auto &index = ocr::IndexReader::shared();
+    index.setHelperPath(helper ? QStringLiteral(OCR_INDEX_HELPER) : QString());
     const QImage screen = desktop1080p();
     settle(500);
     MemoryRelease::releaseFreedMemory();
@@ -102,30 +109,31 @@ void memoryAroundASave()
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, pssMB()); });
     sampler.start(25);
+    std::optional<QString> text;
     bool done = false;
-    int lines = 0;
     QObject context;
     QElapsedTimer t;
     t.start();
-    // As the history does after each saved capture.
-    recognizer.recognize(screen, &context, [&](const ocr::TextRecognition &r) {
+    index.recognize(screen, QString(), &context, [&](std::optional<QString> r) {
         done = true;
-        lines = int(r.lines.size());
+        text = std::move(r);
     });
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const double readMs = double(t.elapsed());
     const double after = pssMB();
     sampler.stop();
-    std::printf("history index of a saved 1080p capture (%d lines, %.0f ms): PSS before %.1f MB, peak %.1f MB, "
-                "done %.1f MB\n",
-                lines, readMs, before, peak, after);
+    std::printf("history index of a saved 1080p capture, %s (%lld characters, %.0f ms): PSS before %.1f MB, "
+                "peak %.1f MB, done %.1f MB\n",
+                helper ? "in the helper process" : "with the app's own engines",
+                text ? qsizetype(text->size()) : -1LL, readMs, before, peak, after);
     std::printf("  PSS after the save, each second:");
     for (int s = 1; s <= 30; ++s) {
         settle(1000);
         std::printf(" %.1f", pssMB());
     }
-    std::printf(" MB (engines %s)\n", recognizer.engineLoaded() ? "loaded" : "unloaded");
+    std::printf(" MB\n");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -175,6 +183,7 @@ int main(int argc, char **argv)
             const QString size = QStringLiteral("%1x%2").arg(s.image.width()).arg(s.image.height());
             std::printf("%-20s %9s | %8.0f %6.2f | %8.0f %6.2f | %.2f\n", qPrintable(s.name), qPrintable(size),
                         oursMs[1], co, cliMs[1], cc, oursMs[1] / cliMs[1]);
+            std::fflush(stdout);
             sumOurs += oursMs[1];
             sumCli += cliMs[1];
         }
@@ -207,6 +216,7 @@ int main(int argc, char **argv)
         while (recognizer.engineLoaded())
             settle(50);
     }
-    memoryAroundASave();
+    memoryAroundASave(true);
+    memoryAroundASave(false);
     return 0;
 }

@@ -174,8 +174,7 @@ ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const 
 }
 
 ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &line, bool block,
-                                                const std::function<bool()> &stop, bool otherScripts,
-                                                QString *error)
+                                                const std::function<bool()> &stop, QString *error)
 {
     tesseract::TessBaseAPI *primary = engine(engines, QString::fromLatin1(primaryLanguages), error);
     if (!primary)
@@ -192,7 +191,7 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
                 best = again;
         }
     }
-    if (!best.ok || best.confidence >= sureConfidence || !otherScripts)
+    if (!best.ok || best.confidence >= sureConfidence)
         return best;
     // A sure reading of Latin text is final; an unsure one with Han
     // characters may be Traditional Chinese or Japanese kanji; a poor one may
@@ -233,8 +232,7 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
     return best;
 }
 
-TextRecognition ScreenReader::read(const QImage &source, const std::function<bool()> &stop, int lanes,
-                                   bool otherScripts)
+TextRecognition ScreenReader::read(const QImage &source, const std::function<bool()> &stop, int lanes)
 {
     TextRecognition result;
     if (m_failed) {
@@ -246,7 +244,10 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
     // other way round.
     if (TextRecognizer::isMostlyDark(gray))
         gray.invertPixels();
-    const QList<QRect> boxes = TextLayout::lines(gray);
+    // Specks (a cursor, the corner of an icon) are no text, and Tesseract
+    // reports on its terminal about images that small.
+    QList<QRect> boxes = TextLayout::lines(gray);
+    boxes.removeIf([](const QRect &r) { return r.height() < minimumTextPixels || r.width() < 3; });
     QList<int> heights;
     for (const QRect &r : boxes)
         heights << r.height();
@@ -271,7 +272,7 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
             const int height = block ? typical : box.height();
             const double factor = std::clamp(double(targetLinePixels) / std::max(1, height), 1.0, 3.0);
             readings[size_t(i)] = bestReading(m_lanes[size_t(lane)], lineImage(gray, box, factor), block, stop,
-                                              otherScripts, &errors[size_t(lane)]);
+                                              &errors[size_t(lane)]);
             if (!errors[size_t(lane)].isEmpty())
                 failed = true;
         }

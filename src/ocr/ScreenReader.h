@@ -46,11 +46,8 @@ public:
 
     // Recognises `source`; `stop` is asked between and during lines. On an
     // engine that cannot start, ok is false and error says why.
-    // `lanes` lines are read at once (1: the caller's thread only). Without
-    // `otherScripts` only the first language set reads (a lighter reading
-    // for a search index).
-    TextRecognition read(const QImage &source, const std::function<bool()> &stop, int lanes = 1,
-                         bool otherScripts = true);
+    // `lanes` lines are read at once (1: the caller's thread only).
+    TextRecognition read(const QImage &source, const std::function<bool()> &stop, int lanes = 1);
 
     // Gives every loaded engine back.
     void unload();
@@ -59,6 +56,8 @@ public:
     // Text lines lower than this are enlarged before reading (Tesseract's
     // models are trained on text about twice as high as a screen's).
     static constexpr int targetLinePixels = 32;
+    // Boxes lower than this are not read.
+    static constexpr int minimumTextPixels = 5;
     // A line with Han characters read with less confidence than this (0..100)
     // is read again as Traditional Chinese and Japanese.
     static constexpr float sureConfidence = 86;
@@ -92,7 +91,7 @@ private:
     static Reading readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
                             const std::function<bool()> &stop);
     Reading bestReading(Engines &engines, const QImage &line, bool block, const std::function<bool()> &stop,
-                        bool otherScripts, QString *error);
+                        QString *error);
 
     // One set of engines per lane; lane 0 is the caller's.
     std::vector<Engines> m_lanes;

@@ -78,11 +78,9 @@ public:
         }
         const auto stop = [this, &cancel] { return stopping.load() || (cancel && cancel->load()); };
         const bool interactive = priority == Priority::interactive;
-        // Someone waits for the panel: its lines are read on several lanes.
-        // The history's index waits for nobody and reads on one, with the
-        // Simplified Chinese and English models only, so a save does not
-        // load five models for a search text.
-        result = m_reader.read(source, stop, interactive ? interactiveLanes() : 1, interactive);
+        // Someone waits for the panel: its lines are read on several lanes,
+        // each with engines of its own. Background requests read on one.
+        result = m_reader.read(source, stop, interactive ? interactiveLanes() : 1);
         loaded = m_reader.loaded();
         m_lastInteractive = interactive;
         if (stop()) {
