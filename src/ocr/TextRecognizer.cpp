@@ -94,8 +94,9 @@ public:
 
     static int interactiveLanes()
     {
-        // Half the cores, at most four: the rest stay with the desktop.
-        return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+        // Two at most: each lane holds engines of its own (tens of
+        // megabytes each), and the rest of the cores stay with the desktop.
+        return std::clamp(QThread::idealThreadCount() / 2, 1, 2);
     }
 
     // After each request: the engines go once nothing came for the idle
