@@ -3,6 +3,7 @@
 #include "ocr/TextRecognizer.h"
 
 #include "core/Log.h"
+#include "platform/MemoryRelease.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,7 +18,19 @@ IndexReader &IndexReader::shared()
     return *instance;
 }
 
-IndexReader::IndexReader() : m_helperPath(defaultHelperPath()) {}
+IndexReader::IndexReader() : m_helperPath(defaultHelperPath())
+{
+    // The helper goes with the app: its text would have nowhere to go.
+    if (auto *app = QCoreApplication::instance()) {
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            m_queue.clear();
+            if (m_process) {
+                m_process->kill();
+                m_process->waitForFinished(1000);
+            }
+        });
+    }
+}
 
 QString IndexReader::defaultHelperPath()
 {
@@ -151,6 +164,10 @@ void IndexReader::finish(std::optional<QString> text)
     if (job.context && job.done)
         job.done(text);
     startNext();
+    // The last one: the image sent and the helper's output are freed; give
+    // the pages back rather than keep them for the next save.
+    if (m_queue.empty())
+        MemoryRelease::releaseFreedMemory();
 }
 
 } // namespace ocr

@@ -129,20 +129,48 @@ QString ScreenReader::fitPunctuation(const QString &line)
     return TextRecognizer::tidyLine(QString::fromUcs4(reinterpret_cast<const char32_t *>(out.constData()), out.size()));
 }
 
+namespace {
+
+std::unique_ptr<tesseract::TessBaseAPI> makeEngine(const QString &languages)
+{
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // nullptr: the distribution's tessdata folder (or TESSDATA_PREFIX).
+    if (api->Init(nullptr, languages.toLatin1().constData(), tesseract::OEM_LSTM_ONLY) != 0)
+        return nullptr;
+    api->SetVariable("preserve_interword_spaces", "1");
+    return api;
+}
+
+} // namespace
+
 tesseract::TessBaseAPI *ScreenReader::engine(Engines &engines, const QString &languages, QString *error)
 {
     if (const auto it = engines.find(languages); it != engines.end())
         return it->second.get();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // nullptr: the distribution's tessdata folder (or TESSDATA_PREFIX).
-    if (api->Init(nullptr, languages.toLatin1().constData(), tesseract::OEM_LSTM_ONLY) != 0) {
+    std::unique_ptr<tesseract::TessBaseAPI> api = makeEngine(languages);
+    if (!api) {
         *error = TextRecognizer::engineErrorMessage(TextRecognizer::dataDirectory());
         return nullptr;
     }
-    api->SetVariable("preserve_interword_spaces", "1");
     auto *raw = api.get();
     engines[languages] = std::move(api);
     return raw;
+}
+
+void ScreenReader::loadFirstPass(Engines &engines)
+{
+    const QString primary = QString::fromLatin1(primaryLanguages), chinese = QString::fromLatin1(chineseLanguages);
+    if (engines.count(primary) || engines.count(chinese))
+        return;
+    // Each takes about half a second to load, and a line with Chinese needs
+    // both: a cold start loads them side by side.
+    std::unique_ptr<tesseract::TessBaseAPI> second;
+    std::thread loader([&second, &chinese] { second = makeEngine(chinese); });
+    QString error; // reported by the first reading, which tries again
+    engine(engines, primary, &error);
+    loader.join();
+    if (second)
+        engines[chinese] = std::move(second);
 }
 
 ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
@@ -277,6 +305,7 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
                 failed = true;
         }
     };
+    loadFirstPass(m_lanes[0]);
     std::vector<std::thread> helpers;
     for (int lane = 1; lane < lanes; ++lane)
         helpers.emplace_back(work, lane);

@@ -88,6 +88,7 @@ private:
     };
     using Engines = std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>>;
     tesseract::TessBaseAPI *engine(Engines &engines, const QString &languages, QString *error);
+    void loadFirstPass(Engines &engines);
     static Reading readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
                             const std::function<bool()> &stop);
     Reading bestReading(Engines &engines, const QImage &line, bool block, const std::function<bool()> &stop,
