@@ -289,7 +289,7 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
         m_lanes.resize(size_t(lanes));
 
     std::vector<Reading> readings(size_t(boxes.size()));
-    std::vector<QString> errors{size_t(lanes), QString()};
+    std::vector<QString> errors(static_cast<size_t>(lanes));
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
     auto work = [&](int lane) {
@@ -305,7 +305,8 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
                 failed = true;
         }
     };
-    loadFirstPass(m_lanes[0]);
+    if (!boxes.isEmpty())
+        loadFirstPass(m_lanes[0]);
     std::vector<std::thread> helpers;
     for (int lane = 1; lane < lanes; ++lane)
         helpers.emplace_back(work, lane);

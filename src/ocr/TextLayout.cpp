@@ -63,7 +63,7 @@ public:
         if (block.isEmpty())
             return;
         const std::vector<int> rows = rowProfile(block);
-        const QList<QPair<int, int>> bands = runs(rows, true);
+        const QList<QPair<int, int>> bands = runs(rows);
         // A tall leaf (a deep recursion on a pathological image) is read as
         // it is rather than cut further.
         if (depth > 400) {
@@ -151,7 +151,7 @@ private:
         return p;
     }
     // [first, second) runs of non-zero values.
-    static QList<QPair<int, int>> runs(const std::vector<int> &p, bool)
+    static QList<QPair<int, int>> runs(const std::vector<int> &p)
     {
         QList<QPair<int, int>> out;
         int start = -1;
