@@ -3,7 +3,7 @@
 # screen-like images and language data; the first panel request after idle;
 # memory around the history's reading of a saved 1080p capture.
 # Usage: bash bench/ocr/run.sh [build-dir]   (needs the tesseract-ocr package)
-# OCR_BENCH_SHOW=1 prints what ours misread; OCR_BENCH_MEMORY_ONLY=1 runs part 3 alone.
+# OCR_BENCH_SHOW=1 prints what ours misread; OCR_BENCH_MEMORY_ONLY=1 prints the memory figures alone.
 set -euo pipefail
 BUILD=${1:-build}
 BIN="$BUILD/bench/ocr/ocr_bench"
