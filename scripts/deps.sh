@@ -16,7 +16,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils
   x11-xserver-utils dbus gnome-keyring at-spi2-core python3-pyatspi xcompmgr
-  ffmpeg pulseaudio pulseaudio-utils xkb-data time imagemagick)
+  ffmpeg pulseaudio pulseaudio-utils xkb-data time imagemagick tesseract-ocr)
 
 # libFuzzer targets: clang with its sanitizer runtimes.
 FUZZ_PKGS=(clang-14 libclang-rt-14-dev)

@@ -1,17 +1,29 @@
-// Prints, per image, the time and character error rate of our recognition
-// (the result panel's service: one warm engine on its worker thread) and of
-// the tesseract command line with the same five languages, at text heights of
-// 16 px and 28 px. Run through bench/ocr/run.sh.
+// Text recognition figures, printed (nothing passes or fails here):
+// 1. per screen-like image (tests/support/ScreenTextImages.h: terminals dark
+//    and light at 14 and 16 px, settings labels, a sidebar beside its page,
+//    the five scripts at 14 and 16 px) the time and character error rate of
+//    our recognition (the result panel's path, engines warm) against the
+//    tesseract command line with the five languages;
+// 2. the first panel recognition of a 400×100 region after the engines went
+//    idle;
+// 3. memory around the history's recognition of a saved 1080p capture, in the
+//    index helper process as the app does it and, for comparison, with the
+//    app's own engines: this process's PSS before, at its peak, when it is
+//    done, and each second until 30 s later.
+// Run through bench/ocr/run.sh.
+#include "ocr/IndexReader.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/TextRecognizer.h"
+#include "platform/MemoryRelease.h"
+#include "support/ScreenTextImages.h"
 
 #include <QElapsedTimer>
-#include <QFont>
-#include <QFontMetrics>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,56 +31,24 @@
 
 namespace {
 
-struct Sample {
-    const char *name;
-    const char *family;
-    QStringList lines;
-    bool dark = false;
-};
-
-QImage render(const Sample &s, int pixelSize)
+// This process's proportional set size in MB.
+double pssMB()
 {
-    QFont font(QString::fromLatin1(s.family));
-    font.setPixelSize(pixelSize);
-    const QFontMetrics m(font);
-    int width = 0;
-    for (const QString &l : s.lines)
-        width = std::max(width, m.horizontalAdvance(l));
-    const int lineHeight = pixelSize * 2;
-    QImage img(width + 2 * pixelSize, lineHeight * int(s.lines.size()) + pixelSize, QImage::Format_RGB32);
-    img.fill(s.dark ? QColor(0x1E, 0x20, 0x30) : QColor(Qt::white));
-    QPainter p(&img);
-    p.setFont(font);
-    p.setPen(s.dark ? QColor(0xE9, 0xE9, 0xED) : QColor(Qt::black));
-    for (int i = 0; i < s.lines.size(); ++i)
-        p.drawText(pixelSize, pixelSize + lineHeight * i + m.ascent(), s.lines[i]);
-    return img;
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
 }
 
-// Whitespace is left out of the comparison: the two read spaces between CJK
-// characters differently, and neither kind of space changes the text.
-QList<uint> characters(const QString &text)
+void settle(int ms)
 {
-    QList<uint> out;
-    for (uint c : text.toUcs4())
-        if (!QChar::isSpace(c))
-            out << c;
-    return out;
-}
-
-double cer(const QString &truth, const QString &read)
-{
-    const QList<uint> a = characters(truth), b = characters(read);
-    std::vector<int> prev(size_t(b.size()) + 1), cur(size_t(b.size()) + 1);
-    for (size_t j = 0; j <= size_t(b.size()); ++j)
-        prev[j] = int(j);
-    for (size_t i = 1; i <= size_t(a.size()); ++i) {
-        cur[0] = int(i);
-        for (size_t j = 1; j <= size_t(b.size()); ++j)
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        std::swap(prev, cur);
-    }
-    return a.isEmpty() ? 0 : 100.0 * prev[size_t(b.size())] / double(a.size());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 QString recognizeOurs(LocalAIService &service, const QImage &image, double *ms)
@@ -100,67 +80,143 @@ QString recognizeCli(const QString &png, double *ms)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A 1080p desktop: a terminal and a settings window side by side on a
+// wallpaper, as a saved full-screen capture holds them.
+QImage desktop1080p()
+{
+    QImage screen(1920, 1080, QImage::Format_RGB32);
+    screen.fill(QColor(0x3A, 0x5F, 0x8F));
+    QPainter p(&screen);
+    p.drawImage(40, 60, screentext::terminal(14, true).image);
+    p.drawImage(900, 60, screentext::sidebar(14).image);
+    p.drawImage(900, 400, screentext::uiLabels(14).image);
+    p.drawImage(40, 680, screentext::terminal(16, false, 14).image);
+    return screen;
+}
+
+// The history's reading of a saved capture, as the app does it (`helper`:
+// in the index helper process; else with the app's own engines), and this
+// process's memory around it.
+void memoryAroundASave(bool helper)
+{
+    auto &index = ocr::IndexReader::shared();
+    index.setHelperPath(helper ? QStringLiteral(OCR_INDEX_HELPER) : QString());
+    const QImage screen = desktop1080p();
+    settle(500);
+    MemoryRelease::releaseFreedMemory();
+    const double before = pssMB();
+    double peak = before;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, pssMB()); });
+    sampler.start(25);
+    std::optional<QString> text;
+    bool done = false;
+    QObject context;
+    QElapsedTimer t;
+    t.start();
+    index.recognize(screen, QString(), &context, [&](std::optional<QString> r) {
+        done = true;
+        text = std::move(r);
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const double readMs = double(t.elapsed());
+    const double after = pssMB();
+    sampler.stop();
+    std::printf("history index of a saved 1080p capture, %s (%lld characters, %.0f ms): PSS before %.1f MB, "
+                "peak %.1f MB, done %.1f MB\n",
+                helper ? "in the helper process" : "with the app's own engines",
+                text ? qsizetype(text->size()) : -1LL, readMs, before, peak, after);
+    std::printf("  PSS after the save, each second:");
+    for (int s = 1; s <= 30; ++s) {
+        settle(1000);
+        std::printf(" %.1f", pssMB());
+    }
+    std::printf(" MB\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the app does at start.
+    MemoryRelease::configureAllocator();
     QGuiApplication app(argc, argv);
-    const Sample samples[] = {
-        {"zh-Hans", "Noto Sans CJK SC", {QStringLiteral("屏幕截图与文字识别工具"), QStringLiteral("选择区域后识别其中的文字"), QStringLiteral("结果自动复制到剪贴板")}},
-        {"zh-Hant", "Noto Sans CJK TC", {QStringLiteral("電腦軟體設計與開發"), QStringLiteral("臺灣資訊科技產業"), QStringLiteral("繁體中文文字辨識")}},
-        {"ja", "Noto Sans CJK JP", {QStringLiteral("スクリーンショットを撮る"), QStringLiteral("日本語の文字を認識します"), QStringLiteral("クリップボードにコピー")}},
-        {"ko", "Noto Sans CJK KR", {QStringLiteral("화면 캡처 도구입니다"), QStringLiteral("한국어 문자를 인식합니다"), QStringLiteral("클립보드에 복사됩니다")}},
-        {"en", "Noto Sans CJK SC", {QStringLiteral("Select an area of the screen"), QStringLiteral("and read the text inside it."), QStringLiteral("Version 2.4.1 released 2026")}},
-        {"zh+en", "Noto Sans CJK SC", {QStringLiteral("Quorvel 截图工具 supports OCR 识别"), QStringLiteral("按 Ctrl+Super+A 开始 capture"), QStringLiteral("错误码 E1024: 文件 not found")}},
-        {"dark", "Noto Sans CJK SC", {QStringLiteral("Dark mode 深色界面"), QStringLiteral("设置 Settings 通用"), QStringLiteral("Light text on dark 背景")}, true},
-    };
-    LocalAIService service;
-    QTemporaryDir dir;
-    // Load the engine once, as the running app has by the time a user asks.
-    {
-        double ms = 0;
-        recognizeOurs(service, render(samples[0], 28), &ms);
-        std::printf("engine warm-up (load of five languages): %.0f ms\n", ms);
-    }
-    std::printf("%-8s %4s | %9s %7s | %9s %7s | %s\n", "image", "px", "ours ms", "CER %", "cli ms", "CER %",
-                "time ours/cli");
-    QList<int> sizes{16, 28};
-    if (qEnvironmentVariableIsSet("OCR_BENCH_PX"))
-        sizes = {qEnvironmentVariableIntValue("OCR_BENCH_PX")};
-    for (int px : sizes) {
-        double sumOurs = 0, sumCli = 0, cerOurs = 0, cerCli = 0;
-        int n = 0;
-        for (const Sample &s : samples) {
-            const QImage image = render(s, px);
-            const QString png = dir.filePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(s.name)).arg(px))
-                                    .replace(QLatin1Char('+'), QLatin1Char('_'));
-            image.save(png);
+    const bool memoryOnly = qEnvironmentVariableIsSet("OCR_BENCH_MEMORY_ONLY");
+    if (!memoryOnly) {
+        std::vector<screentext::Sample> samples{
+            screentext::terminal(14, true),  screentext::terminal(14, false), screentext::terminal(16, true),
+            screentext::terminal(16, false), screentext::uiLabels(14),        screentext::sidebar(14),
+            screentext::fiveScripts(14),     screentext::fiveScripts(16),
+        };
+        LocalAIService service;
+        QTemporaryDir dir;
+        {
+            double ms = 0;
+            recognizeOurs(service, samples.front().image, &ms);
+            std::printf("engine warm-up (first request, engines loaded): %.0f ms\n", ms);
+        }
+        std::printf("%-20s %9s | %8s %6s | %8s %6s | %s\n", "image", "size", "ours ms", "CER %", "cli ms", "CER %",
+                    "time ours/cli");
+        double sumOurs = 0, sumCli = 0;
+        for (const screentext::Sample &s : samples) {
+            const QString png = dir.filePath(s.name + QStringLiteral(".png"));
+            s.image.save(png);
             const QString truth = s.lines.join(QLatin1Char('\n'));
             // Median of three runs each.
             std::vector<double> oursMs, cliMs;
             QString ours, cli;
             for (int r = 0; r < 3; ++r) {
                 double a = 0, b = 0;
-                ours = recognizeOurs(service, image, &a);
+                ours = recognizeOurs(service, s.image, &a);
                 cli = recognizeCli(png, &b);
                 oursMs.push_back(a);
                 cliMs.push_back(b);
             }
             std::sort(oursMs.begin(), oursMs.end());
             std::sort(cliMs.begin(), cliMs.end());
-            const double co = cer(truth, ours), cc = cer(truth, cli);
+            const double co = screentext::characterErrorRate(truth, ours);
+            const double cc = screentext::characterErrorRate(truth, cli);
             if (qEnvironmentVariableIsSet("OCR_BENCH_SHOW") && co > 0)
-                std::fprintf(stderr, "ours read %s: %s\n", s.name, qPrintable(ours));
-            std::printf("%-8s %4d | %9.0f %7.1f | %9.0f %7.1f | %.2f\n", s.name, px, oursMs[1], co, cliMs[1], cc,
-                        oursMs[1] / cliMs[1]);
+                std::fprintf(stderr, "ours read %s:\n%s\n", qPrintable(s.name), qPrintable(ours));
+            const QString size = QStringLiteral("%1x%2").arg(s.image.width()).arg(s.image.height());
+            std::printf("%-20s %9s | %8.0f %6.2f | %8.0f %6.2f | %.2f\n", qPrintable(s.name), qPrintable(size),
+                        oursMs[1], co, cliMs[1], cc, oursMs[1] / cliMs[1]);
+            std::fflush(stdout);
             sumOurs += oursMs[1];
             sumCli += cliMs[1];
-            cerOurs += co;
-            cerCli += cc;
-            ++n;
         }
-        std::printf("%-8s %4d | %9.0f %7.1f | %9.0f %7.1f | %.2f\n", "mean", px, sumOurs / n, cerOurs / n, sumCli / n,
-                    cerCli / n, sumOurs / sumCli);
+        std::printf("%-20s %9s | %8.0f %6s | %8.0f %6s | %.2f\n", "total", "", sumOurs, "", sumCli, "",
+                    sumOurs / sumCli);
+
+        // The first panel request after the engines went idle.
+        auto &recognizer = ocr::TextRecognizer::shared();
+        recognizer.setIdleUnloadMs(200);
+        settle(100);
+        double ignored = 0;
+        recognizeOurs(service, screentext::uiLabels(14).image, &ignored);
+        while (recognizer.engineLoaded())
+            settle(50);
+        QImage region(400, 100, QImage::Format_RGB32);
+        region.fill(Qt::white);
+        {
+            QPainter p(&region);
+            QFont font(screentext::uiFamily());
+            font.setPixelSize(14);
+            screentext::drawLines(p, font, QPoint(12, 12), 26,
+                                  {QStringLiteral("识别结果会自动复制到剪贴板"), QStringLiteral("Copied to the clipboard"),
+                                   QStringLiteral("按 Esc 关闭面板")});
+        }
+        double firstMs = 0;
+        const QString firstText = recognizeOurs(service, region, &firstMs);
+        std::printf("first panel recognition after idle, 400x100 region: %.0f ms (%s)\n", firstMs,
+                    qPrintable(QString(firstText).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+        recognizer.setIdleUnloadMs(60000);
+        while (recognizer.engineLoaded())
+            settle(50);
     }
+    memoryAroundASave(true);
+    memoryAroundASave(false);
     return 0;
 }

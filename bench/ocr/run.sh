@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Text recognition: our warm engine against the tesseract command line on the
-# same rendered images and the same language data, at 16 px and 28 px text.
+# Text recognition: our engines against the tesseract command line on the same
+# screen-like images and language data; the first panel request after idle;
+# memory around the history's reading of a saved 1080p capture.
 # Usage: bash bench/ocr/run.sh [build-dir]   (needs the tesseract-ocr package)
-# OCR_BENCH_PX=16 runs one text height; OCR_BENCH_SHOW=1 prints what ours misread.
+# OCR_BENCH_SHOW=1 prints what ours misread; OCR_BENCH_MEMORY_ONLY=1 prints the memory figures alone.
 set -euo pipefail
 BUILD=${1:-build}
 BIN="$BUILD/bench/ocr/ocr_bench"

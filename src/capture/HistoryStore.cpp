@@ -2,7 +2,7 @@
 
 #include "core/JsonCoding.h"
 #include "core/Log.h"
-#include "ocr/TextRecognizer.h"
+#include "ocr/IndexReader.h"
 #include "platform/XdgPaths.h"
 
 #include <QDir>
@@ -91,27 +91,11 @@ namespace {
 
 HistoryStore::Recognizer tesseractRecognizer()
 {
+    // In a helper process at idle priority: a save must not load the
+    // engines into the tray app.
     return [](const QImage &image, const QString &filePath, QObject *context,
               std::function<void(std::optional<QString>)> done) {
-        auto &recognizer = ocr::TextRecognizer::shared();
-        auto answer = [done](const ocr::TextRecognition &result) {
-            if (!result.ok) {
-                qCCritical(lcApp, "History OCR failed: %s", qUtf8Printable(result.error));
-                done(QString());
-                return;
-            }
-            done(result.joinedText());
-        };
-        if (!image.isNull()) {
-            recognizer.recognize(image, context, answer);
-            return;
-        }
-        recognizer.recognizeFile(filePath, context, [answer, done](const std::optional<ocr::TextRecognition> &r) {
-            if (!r)
-                done(std::nullopt); // not an image (a recording), or gone: try again next start
-            else
-                answer(*r);
-        });
+        ocr::IndexReader::shared().recognize(image, filePath, context, std::move(done));
     };
 }
 

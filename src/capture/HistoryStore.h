@@ -53,13 +53,14 @@ public:
     static constexpr int maxAgeDays = 30;
 
     // Text recognition of an image, or of the image file at a path when the
-    // image is null (the file is opened on the recognizer's thread). Answered
+    // image is null (the file is opened by the recognizer, off this thread). Answered
     // later on `context`'s thread with the text ("" for none, also when
     // recognition failed), or nothing when the file is not a readable image.
     using Recognizer = std::function<void(const QImage &image, const QString &filePath, QObject *context,
                                           std::function<void(std::optional<QString> text)> done)>;
 
-    // Over "history.json" in the app's data folder, with Tesseract.
+    // Over "history.json" in the app's data folder, with Tesseract in the
+    // index helper process (ocr::IndexReader).
     explicit HistoryStore(QObject *parent = nullptr);
     // Over another file and recognizer (tests). Loads, prunes, saves and
     // starts the backfill like the default one.

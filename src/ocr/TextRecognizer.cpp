@@ -1,5 +1,7 @@
 #include "ocr/TextRecognizer.h"
 
+#include "ocr/ScreenReader.h"
+
 #include "platform/MemoryRelease.h"
 #include "platform/OpenMPThreads.h"
 
@@ -18,9 +20,6 @@
 #include <QPromise>
 
 #include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/pageiterator.h>
-#include <tesseract/resultiterator.h>
 
 namespace ocr {
 
@@ -62,12 +61,12 @@ QString TextRecognizer::tidyLine(const QString &line)
     return out;
 }
 
-// Lives on the recognizer's thread and owns the engine.
+// Lives on the recognizer's thread and owns the engines.
 class TextRecognizer::Worker : public QObject {
 public:
     std::atomic<bool> stopping{false};
 
-    TextRecognition run(const QImage &source, const CancelFlag &cancel = nullptr)
+    TextRecognition run(const QImage &source, Priority priority, const CancelFlag &cancel = nullptr)
     {
         TextRecognition result;
         if (cancel && cancel->load()) {
@@ -78,124 +77,32 @@ public:
             result.ok = true; // nothing to read is not a failure
             return result;
         }
-        if (!ensureEngine(&result.error))
-            return result;
-
-        QImage gray = source.convertToFormat(QImage::Format_Grayscale8);
-        // Tesseract reads dark text on a light page; screenshots of dark
-        // interfaces are the other way round.
-        if (isMostlyDark(gray))
-            gray.invertPixels();
-        // Small text is enlarged twice first (kana and traditional characters
-        // are misread at 1x below about 24 px), but large text must not be:
-        // at 80 px Tesseract misreads Chinese. The layout pass is cheap.
-        int factor = 1;
-        m_api->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-        m_api->SetSourceResolution(96);
-        const int lineHeight = medianLineHeight();
-        QImage scaled;
-        if (lineHeight > 0 && lineHeight < smallLinePixels) {
-            factor = 2;
-            scaled = gray.scaled(gray.width() * 2, gray.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            m_api->SetImage(scaled.constBits(), scaled.width(), scaled.height(), 1, int(scaled.bytesPerLine()));
-            m_api->SetSourceResolution(192);
-        }
-
-        tesseract::ETEXT_DESC monitor;
-        struct Stop {
-            Worker *worker;
-            const CancelFlag *cancel;
-        } stop{this, &cancel};
-        monitor.cancel = [](void *self, int) {
-            auto *s = static_cast<Stop *>(self);
-            return s->worker->stopping.load() || (*s->cancel && (*s->cancel)->load());
-        };
-        monitor.cancel_this = &stop;
-        if (m_api->Recognize(&monitor) != 0) {
+        const auto stop = [this, &cancel] { return stopping.load() || (cancel && cancel->load()); };
+        const bool interactive = priority == Priority::interactive;
+        // Someone waits for the panel: its lines are read on several lanes,
+        // each with engines of its own. Background requests read on one.
+        result = m_reader.read(source, stop, interactive ? interactiveLanes() : 1);
+        loaded = m_reader.loaded();
+        m_lastInteractive = interactive;
+        if (stop()) {
+            result.ok = false;
             result.cancelled = cancel && cancel->load();
+        }
+        if (!result.ok && !result.cancelled && result.error.isEmpty())
             result.error = QStringLiteral("文字识别失败");
-            m_api->Clear();
-            return result;
-        }
-        if (cancel && cancel->load()) {
-            result.cancelled = true;
-            m_api->Clear();
-            return result;
-        }
-        std::unique_ptr<tesseract::ResultIterator> it(m_api->GetIterator());
-        if (it) {
-            const auto level = tesseract::RIL_TEXTLINE;
-            do {
-                if (it->Empty(level))
-                    continue;
-                std::unique_ptr<char[]> text(it->GetUTF8Text(level));
-                if (!text)
-                    continue;
-                RecognizedLine line;
-                line.text = tidyLine(QString::fromUtf8(text.get()));
-                if (line.text.isEmpty())
-                    continue;
-                int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-                it->BoundingBox(level, &x1, &y1, &x2, &y2);
-                line.box = QRect(QPoint(x1 / factor, y1 / factor), QPoint((x2 - 1) / factor, (y2 - 1) / factor));
-                line.confidence = it->Confidence(level);
-                result.lines << line;
-            } while (it->Next(level));
-        }
-        m_api->Clear();
-        result.ok = true;
         return result;
     }
 
-private:
-    // The median height of the text lines the layout analysis finds in the
-    // current image; 0 when there are none.
-    int medianLineHeight()
+    static int interactiveLanes()
     {
-        std::unique_ptr<tesseract::PageIterator> it(m_api->AnalyseLayout());
-        if (!it)
-            return 0;
-        QList<int> heights;
-        do {
-            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            if (it->BoundingBox(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2))
-                heights << (y2 - y1);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
-        if (heights.isEmpty())
-            return 0;
-        std::sort(heights.begin(), heights.end());
-        return heights.at(heights.size() / 2);
+        // Two at most: each lane holds engines of its own (tens of
+        // megabytes each), and the rest of the cores stay with the desktop.
+        return std::clamp(QThread::idealThreadCount() / 2, 1, 2);
     }
 
-    bool ensureEngine(QString *error)
-    {
-        if (m_api)
-            return true;
-        if (m_initFailed) {
-            *error = m_initError;
-            return false;
-        }
-        auto api = std::make_unique<tesseract::TessBaseAPI>();
-        // nullptr: the distribution's tessdata folder.
-        if (api->Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0) {
-            m_initFailed = true;
-            m_initError = engineErrorMessage(dataDirectory());
-            *error = m_initError;
-            return false;
-        }
-        api->SetVariable("preserve_interword_spaces", "1");
-        // One block of lines: the automatic layout analysis splits a mixed
-        // line such as "Hello 世界" at 36-40 px and loses the Chinese part;
-        // for search text, reading order across columns matters less.
-        api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-        m_api = std::move(api);
-        loaded = true;
-        return true;
-    }
-
-public:
-    // After each request: the engine goes once nothing came for the idle
-    // time. Runs on the worker's thread.
+    // After each request: the engines go once nothing came for the idle
+    // time; sooner after the history's requests, which nobody reads at once
+    // again. Runs on the worker's thread.
     void scheduleUnload()
     {
         if (!m_idle) {
@@ -203,19 +110,19 @@ public:
             m_idle->setSingleShot(true);
             QObject::connect(m_idle, &QTimer::timeout, this, [this] { unload(); });
         }
-        m_idle->start(idleUnloadMs.load());
+        const int idle = idleUnloadMs.load();
+        m_idle->start(m_lastInteractive ? idle : std::min(idle, backgroundUnloadMs));
     }
     void unload()
     {
-        if (!m_api)
+        if (!m_reader.loaded())
             return;
-        m_api->End();
-        m_api.reset();
+        m_reader.unload();
         // The dictionaries outlive the engine in a process-wide cache unless
         // asked: without this, megabytes of word lists stay after the unload.
         tesseract::TessBaseAPI::ClearPersistentCache();
         loaded = false;
-        // The five languages' models are tens of megabytes of small blocks.
+        // The models are tens of megabytes of small blocks.
         MemoryRelease::releaseFreedMemory();
         // And the engine's code, megabytes of it, is no longer needed mapped.
         MemoryRelease::releaseIdlePages();
@@ -225,9 +132,8 @@ public:
     std::atomic<bool> loaded{false};
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> m_api;
-    bool m_initFailed = false;
-    QString m_initError;
+    ScreenReader m_reader;
+    bool m_lastInteractive = false;
     QTimer *m_idle = nullptr;
 };
 
@@ -351,8 +257,8 @@ void TextRecognizer::recognize(const QImage &image, QObject *context, std::funct
                                Priority priority, CancelFlag cancel)
 {
     QPointer<QObject> target(context);
-    enqueue([this, image, target, done = std::move(done), cancel] {
-        const TextRecognition result = m_worker->run(image, cancel);
+    enqueue([this, image, target, done = std::move(done), cancel, priority] {
+        const TextRecognition result = m_worker->run(image, priority, cancel);
         if (target)
             QMetaObject::invokeMethod(target.data(), [done, result] { done(result); }, Qt::QueuedConnection);
     }, priority);
@@ -368,7 +274,7 @@ void TextRecognizer::recognizeFile(const QString &path, QObject *context,
         reader.setAllocationLimit(imageAllocationLimitMB);
         QImage image;
         if (QFileInfo(path).isFile() && reader.read(&image) && !image.isNull())
-            result = m_worker->run(image);
+            result = m_worker->run(image, Priority::background);
         if (target)
             QMetaObject::invokeMethod(target.data(), [done, result] { done(result); }, Qt::QueuedConnection);
     }, Priority::background);

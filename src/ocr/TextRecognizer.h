@@ -1,10 +1,11 @@
 #pragma once
 // Text recognition with Tesseract for the capture history and the result
-// panel. One worker thread keeps one engine loaded while requests come
-// (loading the five languages costs about half a second) and handles them
-// strictly one after another, so a burst of captures never loads several
-// engines at once. After a quiet minute the engine is unloaded and its memory
-// given back: a tray app must not hold it for a capture taken an hour ago.
+// panel (the reading itself: ScreenReader). One worker thread keeps the
+// engines loaded while requests come (loading one costs about half a second)
+// and handles the requests strictly one after another, so a burst of captures
+// never loads several sets at once. After a quiet minute (a few seconds after
+// the history's requests) the engines are unloaded and their memory given
+// back: a tray app must not hold them for a capture taken an hour ago.
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -42,7 +43,7 @@ struct TextRecognition {
 class TextRecognizer : public QObject {
     Q_OBJECT
 public:
-    // Languages in priority order, as Tesseract expects them.
+    // The five languages' data, in priority order, as Tesseract names them.
     static constexpr const char *languages = "chi_sim+chi_tra+jpn+kor+eng";
 
     static TextRecognizer &shared();
@@ -84,17 +85,16 @@ public:
     // puts between Chinese or Japanese characters ("世 界" -> "世界"); spaces
     // around Latin words and Hangul word breaks stay.
     static QString tidyLine(const QString &line);
-    // Images whose text lines are lower than this are enlarged twice before
-    // recognition: small kana and traditional characters are misread at 1x.
-    static constexpr int smallLinePixels = 26;
 
     // Requests queued or running; for tests and for progress display.
     int pendingCount() const;
     // Whether the engine is loaded just now.
     bool engineLoaded() const;
-    // How long the engine stays loaded after the last request (60 s; tests
-    // shorten it).
+    // How long the engines stay loaded after the last request (60 s; tests
+    // shorten it). After a background request they stay at most
+    // `backgroundUnloadMs`.
     void setIdleUnloadMs(int ms);
+    static constexpr int backgroundUnloadMs = 5000;
 
 signals:
     void pendingCountChanged(int pending);

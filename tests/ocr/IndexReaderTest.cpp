@@ -1,0 +1,63 @@
+// The history index's reading in its helper process: the image goes over a
+// pipe in raw gray, the text comes back, bad input is refused.
+#include "ocr/IndexReader.h"
+#include "support/ScreenTextImages.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<QString> readWithHelper(const QImage &image, const QString &path)
+{
+    auto &index = ocr::IndexReader::shared();
+    index.setHelperPath(QStringLiteral(OCR_INDEX_HELPER));
+    EXPECT_TRUE(index.usesHelper());
+    bool done = false;
+    std::optional<QString> out;
+    QObject context;
+    index.recognize(image, path, &context, [&](std::optional<QString> text) {
+        done = true;
+        out = std::move(text);
+    });
+    // The helper runs at the lowest priority: give a loaded machine time.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, 170000));
+    return out;
+}
+
+TEST(IndexReader, GrayFormRoundTripsAndRefusesBadInput)
+{
+    QImage image(7, 3, QImage::Format_Grayscale8);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            image.scanLine(y)[x] = uchar(y * 40 + x);
+    const QByteArray encoded = ocr::IndexReader::encodeGray(image);
+    EXPECT_TRUE(encoded.startsWith("7 3\n"));
+    EXPECT_EQ(ocr::IndexReader::decodeGray(encoded), image);
+    for (const QByteArray &bad : {QByteArray("7 3\nshort"), QByteArray("7x3\n"), QByteArray("-7 3\n"),
+                                  QByteArray("70000 70000\n"), QByteArray()})
+        EXPECT_TRUE(ocr::IndexReader::decodeGray(bad).isNull()) << bad.constData();
+}
+
+TEST(IndexReader, TheHelperReadsAnImageAndAFileAndNamesNoImage)
+{
+    const screentext::Sample s = screentext::sidebar(14);
+    EXPECT_EQ(readWithHelper(s.image, QString()), s.lines.join(QLatin1Char(' ')));
+
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("capture.png"));
+    ASSERT_TRUE(s.image.save(png));
+    EXPECT_EQ(readWithHelper(QImage(), png), s.lines.join(QLatin1Char(' ')));
+
+    // A recording, or a file gone: nothing, so the next start tries again.
+    const QString notImage = dir.filePath(QStringLiteral("clip.mp4"));
+    QFile f(notImage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an image");
+    f.close();
+    EXPECT_EQ(readWithHelper(QImage(), notImage), std::nullopt);
+}
+
+} // namespace

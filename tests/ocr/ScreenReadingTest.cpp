@@ -1,0 +1,137 @@
+// Reading real screens: the layout splits regions side by side and keeps a
+// terminal's lines whole; the reading keeps Simplified Chinese simplified,
+// English in its case, and takes another script only where a line shows it.
+#include "ocr/ScreenReader.h"
+#include "ocr/TextLayout.h"
+#include "support/ScreenTextImages.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage grayOf(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+QStringList textsOf(const ocr::TextRecognition &r)
+{
+    QStringList out;
+    for (const ocr::RecognizedLine &l : r.lines)
+        out << l.text;
+    return out;
+}
+
+ocr::TextRecognition readAll(const QImage &image)
+{
+    static ocr::ScreenReader reader;
+    return reader.read(image, [] { return false; }, 2);
+}
+
+TEST(TextLayout, SidebarAndContentAreSeparateLinesSidebarFirst)
+{
+    const screentext::Sample s = screentext::sidebar(14);
+    const QList<QRect> lines = ocr::TextLayout::lines(grayOf(s.image));
+    ASSERT_EQ(lines.size(), s.lines.size());
+    const int divider = 14 * 12;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The first five are the sidebar's, left of the divider; no line
+        // crosses it.
+        if (i < 5)
+            EXPECT_LT(lines[i].right(), divider);
+        else
+            EXPECT_GT(lines[i].left(), divider);
+    }
+    for (qsizetype i = 1; i < 5; ++i)
+        EXPECT_GT(lines[i].top(), lines[i - 1].bottom());
+}
+
+TEST(TextLayout, TerminalLinesStayWholeAndInOrder)
+{
+    struct Case {
+        int px;
+        bool dark;
+    };
+    for (const Case c : {Case{14, true}, Case{16, false}}) {
+        SCOPED_TRACE(c.px);
+        const screentext::Sample s = screentext::terminal(c.px, c.dark);
+        QImage gray = grayOf(s.image);
+        if (c.dark)
+            gray.invertPixels();
+        const QList<QRect> lines = ocr::TextLayout::lines(gray);
+        // "Filesystem      Size  Used" is one line despite its wide gaps.
+        ASSERT_EQ(lines.size(), s.lines.size());
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            EXPECT_GT(lines[i].top(), lines[i - 1].top());
+    }
+}
+
+TEST(TextLayout, RulesAndPanelEdgesAreNotText)
+{
+    QImage page(300, 120, QImage::Format_Grayscale8);
+    page.fill(255);
+    QPainter p(&page);
+    p.fillRect(0, 0, 120, 120, QColor(235, 235, 235)); // a panel a shade darker
+    p.setPen(QColor(60, 60, 60));
+    p.drawLine(0, 60, 299, 60);  // a divider across
+    p.drawLine(200, 0, 200, 119); // and one down
+    p.end();
+    EXPECT_TRUE(ocr::TextLayout::lines(page).isEmpty());
+}
+
+TEST(ScreenReader, PunctuationTakesTheWidthOfItsText)
+{
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("测试开始: 共 12 个用例"), QStringLiteral("测试开始：共 12 个用例")},
+        {QStringLiteral("保存位置: ~/Pictures"), QStringLiteral("保存位置：~/Pictures")},
+        {QStringLiteral("100% tests passed，0 failed"), QStringLiteral("100% tests passed, 0 failed")},
+        {QStringLiteral("09:12 a,b"), QStringLiteral("09:12 a,b")},
+        {QStringLiteral("通过，耗时"), QStringLiteral("通过，耗时")},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(ocr::ScreenReader::fitPunctuation(in), out) << in.toStdString();
+}
+
+TEST(ScreenReader, TraditionalOnlyFormsAreTold)
+{
+    EXPECT_TRUE(ocr::ScreenReader::hasTraditionalOnlyForms(QStringLiteral("測試")));
+    EXPECT_TRUE(ocr::ScreenReader::hasTraditionalOnlyForms(QStringLiteral("電腦 abc")));
+    EXPECT_FALSE(ocr::ScreenReader::hasTraditionalOnlyForms(QStringLiteral("测试 个 耗时")));
+    EXPECT_FALSE(ocr::ScreenReader::hasTraditionalOnlyForms(QStringLiteral("lazy dog 123")));
+}
+
+// Each image read exactly, line for line: the faults of reading five models
+// as one (测试 → 測試, 个 → 全, "lazy" → "Lazy", a sidebar label merged
+// with the content beside it) all show here.
+TEST(ScreenReader, ScreenImagesAreReadExactly)
+{
+    screentext::Sample terminal = screentext::terminal(14, true, 28);
+    // The lines that carried the faults: plain lowercase English among
+    // paths, and Simplified Chinese in a monospace font.
+    const QList<int> pick{9, 10, 12, 27};
+    {
+        QStringList lines;
+        for (int i : pick)
+            lines << screentext::terminalText().at(i);
+        QFont font(screentext::monoFamily());
+        font.setPixelSize(14);
+        QImage img(760, 30 * int(lines.size()) + 14, QImage::Format_RGB32);
+        img.fill(QColor(0x1E, 0x1E, 0x2E));
+        QPainter p(&img);
+        p.setPen(QColor(0xCD, 0xD6, 0xF4));
+        screentext::drawLines(p, font, QPoint(14, 8), 20, lines);
+        p.end();
+        terminal = {QStringLiteral("terminal lines"), img, lines};
+    }
+    for (const screentext::Sample &s : {terminal, screentext::sidebar(14), screentext::fiveScripts(16)}) {
+        SCOPED_TRACE(s.name.toStdString());
+        const ocr::TextRecognition r = readAll(s.image);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(textsOf(r), s.lines) << textsOf(r).join(QLatin1Char('|')).toStdString();
+    }
+}
+
+} // namespace
