@@ -2,6 +2,8 @@
 
 #include "ocr/TextLayout.h"
 
+#include "platform/OpenMPThreads.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -309,7 +311,12 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
         loadFirstPass(m_lanes[0]);
     std::vector<std::thread> helpers;
     for (int lane = 1; lane < lanes; ++lane)
-        helpers.emplace_back(work, lane);
+        helpers.emplace_back([&work, lane] {
+            // Each lane is one core's worth: Tesseract's own parallel regions
+            // would only fight the other lanes for it.
+            limitOpenMPThreadsOnThisThread();
+            work(lane);
+        });
     work(0);
     for (std::thread &t : helpers)
         t.join();
