@@ -7,7 +7,6 @@
 #include "ui/Appearance.h"
 #include "ui/ThemeButton.h"
 
-#include <QAccessible>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,23 +45,6 @@ QStringList descriptions(QWidget *page)
     QStringList out;
     for (QLabel *l : page->findChildren<QLabel *>(QStringLiteral("shortcutDescription")))
         out << l->text();
-    return out;
-}
-
-// What a screen reader reads on the page: the names of the visible nodes.
-QStringList readAloud(QWidget *page)
-{
-    QStringList out;
-    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
-        if (!node || node->state().invisible)
-            return;
-        const QString name = node->text(QAccessible::Name);
-        if (!name.isEmpty())
-            out << name;
-        for (int i = 0; i < node->childCount(); ++i)
-            walk(node->child(i));
-    };
-    walk(QAccessible::queryAccessibleInterface(page));
     return out;
 }
 
@@ -203,9 +185,7 @@ TEST_F(OnboardingTest, EveryStateReadsAsLinuxAndNeverAsksForARestart)
         {"first check on a working X11 session", true, true, false, true, works},
         {"screen became readable while open", false, false, false, true, works},
     };
-    const QStringList forbidden{QStringLiteral("重启"),  QStringLiteral("系统设置"), QStringLiteral("隐私与安全性"),
-                                QStringLiteral("屏幕录制权限"), QStringLiteral("授权"), QStringLiteral("触控 ID"),
-                                QStringLiteral("macOS"), QStringLiteral("钥匙串"),  QStringLiteral("辅助功能")};
+    const QStringList forbidden = testsupport::otherPlatformWords() << QStringLiteral("重启");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
         m_canRead = c.canReadAtShow;
@@ -220,7 +200,7 @@ TEST_F(OnboardingTest, EveryStateReadsAsLinuxAndNeverAsksForARestart)
             view->pollPermission();
         }
         QCoreApplication::processEvents();
-        const QStringList read = readAloud(view);
+        const QStringList read = testsupport::readAloud(view);
         for (const QString &text : c.mustRead)
             EXPECT_TRUE(read.contains(text)) << text.toStdString() << " not in: " << read.join(" | ").toStdString();
         for (const QString &text : read)
