@@ -303,7 +303,8 @@ TEST(ScreenAccessAlert, ExplainsTheSessionAndNamesNoPermission)
     ASSERT_TRUE(read.contains(QStringLiteral("无法读取屏幕画面"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Wayland")) && all.contains(QStringLiteral("DISPLAY"))) << all.toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("好"))) << all.toStdString();
-    for (const QString &word : testsupport::otherPlatformWords() << QStringLiteral("权限"))
+    const QStringList forbidden = testsupport::otherPlatformWords() << QStringLiteral("权限");
+    for (const QString &word : forbidden)
         EXPECT_FALSE(all.contains(word)) << all.toStdString();
 }
 
