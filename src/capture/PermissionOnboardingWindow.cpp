@@ -4,7 +4,6 @@
 #include "core/Log.h"
 #include "core/SymbolIcon.h"
 #include "core/UserDefaults.h"
-#include "platform/Relaunch.h"
 #include "ui/Theme.h"
 #include "ui/ThemeButton.h"
 
@@ -107,12 +106,6 @@ std::function<bool()> &PermissionOnboardingWindow::probe()
     return f;
 }
 
-std::function<void()> &PermissionOnboardingWindow::relaunch()
-{
-    static std::function<void()> f = [] { relaunch::relaunchApplication(); };
-    return f;
-}
-
 PermissionOnboardingView::PermissionOnboardingView(bool previewDenied, std::function<void()> onClose, QWidget *parent)
     : OnboardingPage(pageWidth, parent), m_previewDenied(previewDenied), m_onClose(std::move(onClose))
 {
@@ -149,7 +142,7 @@ void PermissionOnboardingView::rebuild()
         m_state->hide();
         m_state->deleteLater();
     }
-    m_primary = m_restart = m_later = nullptr;
+    m_primary = m_continue = m_later = nullptr;
     m_situationBox = nullptr;
     m_state = new QWidget(this);
     auto *v = new QVBoxLayout(m_state);
@@ -164,7 +157,7 @@ void PermissionOnboardingView::rebuild()
         auto *symbol = new QLabel(m_state);
         symbol->setPixmap(SymbolIcon::pixmap(QStringLiteral("checkmark.circle.fill"), 16, Theme::accent.resolve(this),
                                              devicePixelRatioF()));
-        QLabel *ok = makeText(QStringLiteral("已可以读取屏幕画面"), 13, Theme::weightMedium, m_state);
+        QLabel *ok = makeText(QStringLiteral("截图与录屏已可用"), 13, Theme::weightMedium, m_state);
         ok->setWordWrap(false);
         setColor(ok, Theme::accent.resolve(this));
         okRow->addStretch();
@@ -172,14 +165,19 @@ void PermissionOnboardingView::rebuild()
         okRow->addWidget(ok);
         okRow->addStretch();
         head->addLayout(okRow);
-        QLabel *hint = makeText(QStringLiteral("重新启动 Quorvel 后即可开始截图。"), 13, Theme::weightRegular, m_state);
+        // Every capture reads the screen anew, so the running Quorvel can
+        // capture at once: no restart to ask for.
+        QLabel *hint = makeText(QStringLiteral("Quorvel 已能读取屏幕画面，现在就可以截图。"), 13, Theme::weightRegular, m_state);
         setColor(hint, secondary(this));
         hint->setAlignment(Qt::AlignHCenter);
         head->addWidget(hint);
         v->addLayout(head);
-        m_restart = new ThemeButton(QStringLiteral("重启 Quorvel"), QString(), ThemeButton::Kind::primary, 14, m_state);
-        connect(m_restart, &ThemeButton::clicked, this, [] { PermissionOnboardingWindow::relaunch()(); });
-        v->addWidget(m_restart, 0, Qt::AlignHCenter);
+        m_continue = new ThemeButton(QStringLiteral("继续"), QString(), ThemeButton::Kind::primary, 14, m_state);
+        connect(m_continue, &ThemeButton::clicked, this, [this] {
+            if (m_onClose)
+                m_onClose();
+        });
+        v->addWidget(m_continue, 0, Qt::AlignHCenter);
     } else {
         QLabel *intro = makeText(
             QStringLiteral("截图与录屏需要读取屏幕画面——Quorvel 目前只能在 X11 会话中做到这一点。"
@@ -196,8 +194,8 @@ void PermissionOnboardingView::rebuild()
                               QStringLiteral("Wayland 会话不允许应用读取整个屏幕的画面"), steps));
         sv->addWidget(stepRow(2, QStringLiteral("在登录界面选择 X11（Xorg）会话"),
                               QStringLiteral("通常在登录按钮旁的齿轮菜单里，例如「GNOME on Xorg」"), steps));
-        sv->addWidget(stepRow(3, QStringLiteral("回到本窗口，点「重启 Quorvel」"),
-                              QStringLiteral("这里每 2 秒自动检测，授权成功后重启按钮会自动出现"), steps));
+        sv->addWidget(stepRow(3, QStringLiteral("在新的会话中打开 Quorvel"),
+                              QStringLiteral("在 X11 会话中截图与录屏直接可用，无需其他设置"), steps));
         v->addWidget(steps);
 
         m_primary = new ThemeButton(QStringLiteral("重新检测"), QString(), ThemeButton::Kind::primary, 14, m_state);
@@ -213,7 +211,7 @@ void PermissionOnboardingView::rebuild()
             bv->addWidget(makeText(QStringLiteral("已经在 X11 会话中，这里却一直没反应？"), 12, Theme::weightMedium, box));
             QLabel *body = makeText(
                 QStringLiteral("请确认 Quorvel 是在当前的 X11 会话里启动的（环境变量 DISPLAY 指向这块屏幕），"
-                               "并且 X 服务器允许它读取屏幕。满足后这里会自动出现重启按钮。"),
+                               "并且 X 服务器允许它读取屏幕。这里每 2 秒自动检测，能读取时会立即显示。"),
                 11, Theme::weightRegular, box);
             setColor(body, secondary(this));
             bv->addWidget(body);
@@ -230,16 +228,16 @@ void PermissionOnboardingView::rebuild()
     m_content->addWidget(m_state);
     if (m_primary)
         m_primary->setFocus();
-    else if (m_restart)
-        m_restart->setFocus();
+    else if (m_continue)
+        m_continue->setFocus();
 }
 
 void PermissionOnboardingView::keyPressEvent(QKeyEvent *event)
 {
     // Return presses the primary button of the state shown.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_restart)
-            m_restart->click();
+        if (m_continue)
+            m_continue->click();
         else if (m_primary)
             m_primary->click();
         return;

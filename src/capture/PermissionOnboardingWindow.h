@@ -3,7 +3,8 @@
 // there is no permission to grant: capture works on an X11 display whose root
 // window can be read. So the page explains that (for example that a Wayland
 // session must be left for an X11 one), re-checks every 2 seconds, and once
-// the screen can be read offers the restart after which captures work.
+// the screen can be read says that capture works. The next capture reads the
+// screen afresh, so nothing needs a restart: the page only offers to go on.
 #include "capture/OnboardingWindowHost.h"
 
 #include <QTimer>
@@ -28,14 +29,14 @@ public:
 
     // The primary button: check again now.
     void requestPermission();
-    // The 2-second tick: switches to the granted state once the screen can be read.
+    // The 2-second tick: switches to the "capture works" state once the screen can be read.
     void pollPermission();
     // When the page is shown after a relaunch that asked for it, checks again by itself.
     void resumeAfterRelaunch();
 
     // The buttons, for keyboard handling and tests.
     ThemeButton *primaryButton() const { return m_primary; }
-    ThemeButton *restartButton() const { return m_restart; }
+    ThemeButton *continueButton() const { return m_continue; }
     ThemeButton *laterButton() const { return m_later; }
     QWidget *situationBox() const { return m_situationBox; }
 
@@ -55,7 +56,7 @@ private:
     QVBoxLayout *m_content = nullptr;
     QWidget *m_state = nullptr;
     ThemeButton *m_primary = nullptr;
-    ThemeButton *m_restart = nullptr;
+    ThemeButton *m_continue = nullptr;
     ThemeButton *m_later = nullptr;
     QWidget *m_situationBox = nullptr;
 };
@@ -73,8 +74,6 @@ public:
 
     // Whether the screen can be read now (the capture probe; tests replace it).
     static std::function<bool()> &probe();
-    // What the restart button does (relaunch; tests replace it).
-    static std::function<void()> &relaunch();
 
 private:
     QPointer<PermissionOnboardingView> m_view;

@@ -72,8 +72,9 @@ bool showAlert()
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("Quorvel"));
-    box.setText(QStringLiteral("需要屏幕录制权限"));
-    box.setInformativeText(QStringLiteral("Quorvel 需要屏幕录制权限才能截图。") + QStringLiteral("\n\n")
+    // There is no permission to grant on X11: say what is wrong and where to fix it.
+    box.setText(QStringLiteral("无法读取屏幕画面"));
+    box.setInformativeText(QStringLiteral("Quorvel 现在读取不到屏幕，暂时无法截图与录屏。") + QStringLiteral("\n\n")
                            + QStringLiteral("Quorvel 通过 X11 读取屏幕内容。若当前是 Wayland 会话，请在登录界面选择"
                                             "「X11 / Xorg」会话后重新登录，或确认 DISPLAY 指向可访问的 X 服务器。"));
     box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole);

@@ -48,7 +48,7 @@ GeneralSettingsPage::GeneralSettingsPage(const SettingsContext &context, QWidget
     if (m_context.settings)
         connect(m_context.settings, &SettingsManager::changed, this, &GeneralSettingsPage::syncSwitches);
 
-    auto *permission = form->addSection(QStringLiteral("权限"));
+    auto *permission = form->addSection(QStringLiteral("屏幕访问"));
     auto *status = new QWidget;
     auto *statusLayout = new QHBoxLayout(status);
     statusLayout->setContentsMargins(0, 0, 0, 0);
@@ -65,17 +65,17 @@ GeneralSettingsPage::GeneralSettingsPage(const SettingsContext &context, QWidget
     m_reasonButton->setAccessibleName(QStringLiteral("查看原因"));
     statusLayout->addWidget(m_granted);
     statusLayout->addWidget(m_reasonButton);
-    m_accessLabel = new SettingLabel(QStringLiteral("屏幕录制"), QString());
+    m_accessLabel = new SettingLabel(QStringLiteral("读取屏幕"), QString());
     permission->addRow(m_accessLabel, status);
 
     auto *footer = new QWidget;
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setContentsMargins(0, 0, 0, 0);
-    auto *footerText = new QLabel(QStringLiteral("开关已打开却无法截图？打开权限引导查看原因。"), footer);
+    auto *footerText = new QLabel(QStringLiteral("无法截图或录屏？打开截图引导查看原因。"), footer);
     footerText->setWordWrap(true);
     footerText->setFont(SystemStyle::font(SystemStyle::TextStyle::footnote));
-    auto *guide = new QPushButton(QStringLiteral("打开权限引导…"), footer);
-    guide->setAccessibleName(QStringLiteral("打开权限引导…"));
+    auto *guide = new QPushButton(QStringLiteral("打开截图引导…"), footer);
+    guide->setAccessibleName(QStringLiteral("打开截图引导…"));
     footerLayout->addWidget(footerText, 1, Qt::AlignTop);
     footerLayout->addWidget(guide, 0, Qt::AlignTop);
     permission->setFooterWidget(footer);

@@ -15,8 +15,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -277,6 +281,31 @@ TEST_F(Flows, RecordingRunningRefusesCapturesAndMissingPermissionStopsThem)
     runTask(manager->capture(CaptureMode::area));
     EXPECT_TRUE(engine->asked.isEmpty());
     qputenv("XDG_SESSION_TYPE", savedType);
+}
+
+// The alert a user gets when the screen cannot be read, as a screen reader
+// reads it: it explains the X11 situation and names no permission to grant.
+TEST(ScreenAccessAlert, ExplainsTheSessionAndNamesNoPermission)
+{
+    QStringList read;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        read = testsupport::readAloud(box);
+        box->buttons().first()->click();
+    });
+    poll.start(20);
+    EXPECT_FALSE(ScreenCapturePermission::showAlert());
+    const QString all = read.join(QLatin1Char('\n'));
+    ASSERT_TRUE(read.contains(QStringLiteral("无法读取屏幕画面"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Wayland")) && all.contains(QStringLiteral("DISPLAY"))) << all.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("好"))) << all.toStdString();
+    const QStringList forbidden = testsupport::otherPlatformWords() << QStringLiteral("权限");
+    for (const QString &word : forbidden)
+        EXPECT_FALSE(all.contains(word)) << all.toStdString();
 }
 
 TEST_F(Flows, CopyRendersTemplateThenWatermarkAndWritesNothing)

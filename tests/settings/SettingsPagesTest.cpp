@@ -726,7 +726,7 @@ TEST_F(PagesTest, GeneralPageSwitchesAndScreenAccess)
 
     const auto subtitle = [&] {
         for (SettingLabel *l : page.findChildren<SettingLabel *>())
-            if (l->title() == QStringLiteral("屏幕录制"))
+            if (l->title() == QStringLiteral("读取屏幕"))
                 return l->subtitle().value_or(QString());
         return QString();
     };
@@ -748,6 +748,18 @@ TEST_F(PagesTest, GeneralPageSwitchesAndScreenAccess)
             mark = l;
     ASSERT_TRUE(mark);
     EXPECT_TRUE(mark->isVisible());
+    // Linux has no permission and no switch to turn on: the page reads as such
+    // in both states.
+    const QStringList forbidden = testsupport::otherPlatformWords() << QStringLiteral("权限") << QStringLiteral("开关");
+    for (bool access : {false, true}) {
+        screenAccess = access;
+        page.refreshScreenAccess();
+        const QStringList read = testsupport::readAloud(&page);
+        EXPECT_TRUE(read.contains(QStringLiteral("打开截图引导…"))) << read.join(" | ").toStdString();
+        for (const QString &text : read)
+            for (const QString &word : forbidden)
+                EXPECT_FALSE(text.contains(word)) << text.toStdString();
+    }
     const QImage drawn = mark->grab().toImage();
     int green = 0;
     for (int y = 0; y < drawn.height(); ++y)

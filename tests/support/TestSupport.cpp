@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,6 +34,31 @@ void isolateXdgDirs(const QTemporaryDir &dir)
 bool haveX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+QStringList readAloud(QObject *root)
+{
+    QStringList out;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node || node->state().invisible)
+            return;
+        const QString name = node->text(QAccessible::Name);
+        if (!name.isEmpty())
+            out << name;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return out;
+}
+
+QStringList otherPlatformWords()
+{
+    return {QStringLiteral("系统设置"), QStringLiteral("隐私与安全性"), QStringLiteral("屏幕录制权限"),
+            QStringLiteral("授权"),     QStringLiteral("辅助功能"),     QStringLiteral("钥匙串"),
+            QStringLiteral("触控 ID"),  QStringLiteral("macOS"),        QStringLiteral("访达"),
+            QStringLiteral("Command"),  QStringLiteral("Option"),       QStringLiteral("⌘"),
+            QStringLiteral("⌥")};
 }
 
 } // namespace testsupport

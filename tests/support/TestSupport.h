@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -15,5 +16,13 @@ void isolateXdgDirs(const QTemporaryDir &dir);
 
 // True when the test runs on a real X server (QT_QPA_PLATFORM=xcb and DISPLAY set).
 bool haveX11();
+
+// What a screen reader reads below root: the accessible names of the nodes
+// that are not hidden, in tree order.
+QStringList readAloud(QObject *root);
+
+// Words that would send a Linux user to another system's settings panes,
+// permissions or keys.
+QStringList otherPlatformWords();
 
 } // namespace testsupport

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real binary on the test desktop (scripts/test-env.sh): a second process
 # hands its link to the running one and exits; edit links open the canvas or
-# show the error; the quick start appears once; the permission window's
-# restart relaunches the app from a folder whose name holds shell characters.
+# show the error; the quick start appears once; on a working X11 session the
+# capture guide says capture works (as read aloud) and closes without a restart.
 # Every process started here is stopped by its own id.
 set -euo pipefail
 BIN=$1
@@ -12,22 +12,16 @@ export XDG_CONFIG_HOME=$ROOT/config XDG_DATA_HOME=$ROOT/data XDG_STATE_HOME=$ROO
 export XDG_RUNTIME_DIR=$ROOT/run QT_QPA_PLATFORM=xcb
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 LOG=$XDG_STATE_HOME/Quorvel/quorvel.log
+ATSPI=$(cd "$(dirname "$0")/../../support" && pwd)/atspi_control.py
 DEFAULTS=$XDG_CONFIG_HOME/Quorvel/defaults.json
 PIDS=()
-# Processes we started, and the relaunched one (found by the path of its binary).
 stop_all() {
   local p
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
   PIDS=()
 }
-stop_exe() { # stop every process whose executable is exactly $1
-  local exe=$1 d
-  for d in /proc/[0-9]*; do
-    [ "$(readlink "$d/exe" 2>/dev/null)" = "$exe" ] && kill "${d#/proc/}" 2>/dev/null || true
-  done
-}
-cleanup() { stop_all; [ -n "${WEIRD_BIN:-}" ] && stop_exe "$WEIRD_BIN"; rm -rf "$ROOT"; }
+cleanup() { stop_all; rm -rf "$ROOT"; }
 trap cleanup EXIT
 fail() { echo "ways_in_x11: FAIL: $*" >&2; echo "--- log:" >&2; cat "$LOG" >&2 2>/dev/null || true; exit 1; }
 waitfor() { # condition, seconds
@@ -92,21 +86,21 @@ sleep 1.5
 [ "$(log_count 'Quick start shown')" = 0 ] || fail "quick start shown again"
 stop_all
 
-# --- relaunch from a folder with a quote and a dollar sign ----------------------
-WEIRD_DIR="$ROOT/it's \$HOME \"x\""
-mkdir -p "$WEIRD_DIR"
-cp "$BIN" "$WEIRD_DIR/quorvel"
-WEIRD_BIN="$WEIRD_DIR/quorvel"
+# --- the capture guide on a working X11 session ---------------------------------
 : > "$LOG"
-QUORVEL_FORCE_ONBOARDING=permission "$WEIRD_BIN" & PIDS+=($!)
-waitfor "grep -q 'AppState bootstrap complete' '$LOG'" 20 || fail "weird-folder start"
-# The preview starts not granted; the 2-second check finds the screen readable
-# and shows the restart button, which Return presses.
-waitfor "grep -q 'Onboarding: screen readable' '$LOG'" 10 || fail "permission window never saw the screen"
+QUORVEL_FORCE_ONBOARDING=permission QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$BIN" & PIDS+=($!)
+waitfor "grep -q 'AppState bootstrap complete' '$LOG'" 20 || fail "guide start"
+# The preview starts not granted; the 2-second check finds the screen readable.
+waitfor "grep -q 'Onboarding: screen readable' '$LOG'" 10 || fail "the guide never saw the screen"
+waitfor "/usr/bin/python3 '$ATSPI' find 继续" 10 || fail "no 继续 button on the accessibility bus"
+read_aloud=$(/usr/bin/python3 "$ATSPI" list | cut -d'|' -f1)
+case $read_aloud in *截图与录屏已可用*) ;; *) fail "the guide does not say capture works: $read_aloud" ;; esac
+case $read_aloud in *重启*) fail "the guide asks for a restart: $read_aloud" ;; esac
+xdotool search --onlyvisible --name '^欢迎使用 Quorvel$' >/dev/null || fail "no guide window"
 sleep 0.5
 xdotool key Return
-wait "${PIDS[0]}" 2>/dev/null || true
-PIDS=()
-waitfor "[ \$(grep -c 'AppState bootstrap complete' '$LOG') -ge 2 ]" 20 || fail "relaunch did not start a new instance"
-grep -q 'Relaunch could not start' "$LOG" && fail "relaunch failed"
+waitfor "! xdotool search --onlyvisible --name '^欢迎使用 Quorvel\$'" 10 || fail "Return did not close the guide"
+sleep 1
+kill -0 "${PIDS[0]}" || fail "Quorvel quit with the guide"
+[ "$(log_count 'AppState bootstrap complete')" = 1 ] || fail "Quorvel started again"
 echo "ways_in_x11: ok"

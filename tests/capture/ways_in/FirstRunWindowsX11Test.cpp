@@ -64,7 +64,6 @@ TEST(FirstRunWindowsX11, QuickStartAndPermissionWindowsHaveOneSize)
     qs.close(false);
 
     PermissionOnboardingWindow::probe() = [] { return false; };
-    PermissionOnboardingWindow::relaunch() = [] {};
     PermissionOnboardingWindow::shared().show(false);
     checkOneSizeAndCentred(PermissionOnboardingWindow::shared().window());
     PermissionOnboardingWindow::shared().close();

@@ -26,7 +26,6 @@ protected:
         UserDefaults::standard().remove(UserDefaults::quickstartSeenKey);
         UserDefaults::standard().remove(UserDefaults::permissionAutoResumeKey);
         PermissionOnboardingWindow::probe() = [this] { return m_canRead; };
-        PermissionOnboardingWindow::relaunch() = [this] { ++m_relaunches; };
         QuickStartWindow::shared().hotkeyFor = nullptr;
         QuickStartWindow::shared().runTryItCapture = [this] { ++m_tries; };
     }
@@ -38,7 +37,6 @@ protected:
     }
 
     bool m_canRead = false;
-    int m_relaunches = 0;
     int m_tries = 0;
 };
 
@@ -150,17 +148,67 @@ TEST_F(OnboardingTest, PermissionPageStates)
     m_canRead = true;
     view->pollPermission();
     EXPECT_TRUE(view->granted());
-    ASSERT_TRUE(view->restartButton());
+    ASSERT_TRUE(view->continueButton());
     EXPECT_FALSE(view->primaryButton());
-    QTest::keyClick(view, Qt::Key_Return);
-    EXPECT_EQ(m_relaunches, 1);
     // The granted state is never left.
     m_canRead = false;
     view->pollPermission();
     EXPECT_TRUE(view->granted());
 
-    view->restartButton()->window()->close();
+    // Capture works in this process: Return just closes the guide.
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_FALSE(pw.isOpen());
+}
+
+// Linux has no screen-recording permission and capture needs no restart:
+// in no state may the page send the user to a restart, a system settings
+// pane or a permission switch. What it says is what a screen reader reads.
+TEST_F(OnboardingTest, EveryStateReadsAsLinuxAndNeverAsksForARestart)
+{
+    struct Case {
+        const char *state;
+        bool previewDenied;
+        bool canReadAtShow;
+        bool pressCheck;
+        std::optional<bool> canReadAtTick;  // none: no tick
+        QStringList mustRead;
+    };
+    const QStringList notGranted{QStringLiteral("在登录界面选择 X11（Xorg）会话"), QStringLiteral("重新检测"),
+                                 QStringLiteral("稍后设置")};
+    const QString situation = QStringLiteral("已经在 X11 会话中，这里却一直没反应？");
+    const QStringList works{QStringLiteral("截图与录屏已可用"), QStringLiteral("Quorvel 已能读取屏幕画面，现在就可以截图。"),
+                            QStringLiteral("继续")};
+    const Case cases[] = {
+        {"first start without the screen", false, false, false, std::nullopt, notGranted},
+        {"checked again, still unreadable", false, false, true, false, notGranted + QStringList{situation}},
+        {"guide opened from the settings on X11", true, true, false, std::nullopt, notGranted + QStringList{situation}},
+        {"first check on a working X11 session", true, true, false, true, works},
+        {"screen became readable while open", false, false, false, true, works},
+    };
+    const QStringList forbidden = testsupport::otherPlatformWords() << QStringLiteral("重启");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        m_canRead = c.canReadAtShow;
+        PermissionOnboardingWindow &pw = PermissionOnboardingWindow::shared();
+        pw.show(c.previewDenied);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pw.window()->isVisible(); }));
+        PermissionOnboardingView *view = pw.view();
+        if (c.pressCheck)
+            view->primaryButton()->click();
+        if (c.canReadAtTick) {
+            m_canRead = *c.canReadAtTick;
+            view->pollPermission();
+        }
+        QCoreApplication::processEvents();
+        const QStringList read = testsupport::readAloud(view);
+        for (const QString &text : c.mustRead)
+            EXPECT_TRUE(read.contains(text)) << text.toStdString() << " not in: " << read.join(" | ").toStdString();
+        for (const QString &text : read)
+            for (const QString &word : forbidden)
+                EXPECT_FALSE(text.contains(word)) << text.toStdString();
+        pw.close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(OnboardingTest, PreviewStartsDeniedEvenWhenTheScreenCanBeRead)
