@@ -254,10 +254,10 @@ TEST(AppEndToEnd, StartWithLinkShowsTheOverlayBeforeTheTrayIcon)
             EXPECT_FALSE(app.log().contains(QStringLiteral("Selection overlay presented")));
             continue;
         }
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
         const QString log = app.log();
-        const qsizetype presented = log.indexOf(QStringLiteral("Selection overlay presented"));
-        ASSERT_GE(presented, 0) << log.toStdString();
-        EXPECT_LT(presented, log.indexOf(QStringLiteral("Tray icon shown"))) << log.toStdString();
+        EXPECT_LT(log.indexOf(QStringLiteral("Selection overlay presented")), log.indexOf(QStringLiteral("Tray icon shown")))
+            << log.toStdString();
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
         EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"))) << app.log().toStdString();
     }
