@@ -7,6 +7,7 @@
 #include "app/MenuBarMenu.h"
 #include "capture/ScreenshotManager.h"
 #include "core/AppSettings.h"
+#include "editor/SelectionOverlayController.h"
 #include "core/HarnessText.h"
 #include "core/Log.h"
 #include "core/SecretStore.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -111,7 +113,23 @@ int main(int argc, char **argv)
     AppState appState;
     appState.bootstrap();
 
-    MenuBarMenu menuBar(appState);
+    // The tray icon is the slowest part of the start. A start with links or
+    // files (a capture link from a desktop shortcut) shows their window first
+    // and builds the icon once the overlay is on screen, or a moment later
+    // when the links open none.
+    std::unique_ptr<MenuBarMenu> menuBar;
+    const auto buildMenuBar = [&menuBar, &appState] {
+        if (!menuBar)
+            menuBar = std::make_unique<MenuBarMenu>(appState);
+    };
+    if (openedItems.isEmpty()) {
+        buildMenuBar();
+    } else {
+        QObject::connect(&appState.screenshotManager().selectionController(),
+                         &SelectionOverlayController::overlayOnScreen, &appState, buildMenuBar,
+                         Qt::SingleShotConnection);
+        QTimer::singleShot(1000, &appState, buildMenuBar);
+    }
 
     // Closing the last of our own windows quits only when running in the
     // background is off, and never before the saves in flight are written.

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -143,6 +144,32 @@ QList<X11FrozenFrame::Patch> startChromePatches(SelectionOverlayView &view)
     return patches;
 }
 
+// Calls `shown` once after the watched widget's first paint: queued, so it
+// runs after the backing store has flushed that paint to the server.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget *view, std::function<void()> shown) : QObject(view), m_shown(std::move(shown))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_shown();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 } // namespace
 
 QCoro::Task<SelectionOutcome> SelectionOverlayController::present(QList<ScreenContext> contexts)
@@ -259,6 +286,11 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         return;
     }
     installMonitors();
+    QPointer<SelectionOverlayController> self(this);
+    new FirstPaintWatch(views[keyIndex], [self] {
+        if (self)
+            emit self->overlayOnScreen();
+    });
     // A window whose backing store is new (the first capture, or the first
     // after an idle release) paints slowly the first time: every page of
     // that display-sized store is new to the kernel. The server then puts

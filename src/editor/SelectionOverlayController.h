@@ -148,6 +148,12 @@ public:
     void debugPin(QRectF rect);
     void debugAIProcess(int screenIndex, QRectF rect);
 
+signals:
+    // A session's overlay is on screen: our own first paint of the window
+    // that took the keyboard has been drawn and flushed. Start-up work that
+    // the overlay does not need waits for it.
+    void overlayOnScreen();
+
 private:
     QString askSaveAsPathOverHiddenOverlay();
     void finishWith(FinishKind kind, std::shared_ptr<const TemplateModel> templ,

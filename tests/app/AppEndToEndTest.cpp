@@ -232,3 +232,33 @@ TEST(AppEndToEnd, FirstHotkeyRightAfterStartUpIsHandled)
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"), 10000)) << app.log().toStdString();
 }
+
+// A cold start with a link: the capture overlay comes before the tray icon,
+// which is still built, also for links that open no overlay at all.
+TEST(AppEndToEnd, StartWithLinkShowsTheOverlayBeforeTheTrayIcon)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    struct Case {
+        const char *link;
+        bool opensOverlay;
+    };
+    for (const Case &c : {Case{"quorvel://capture", true}, Case{"quorvel://no-such-page", false}}) {
+        SCOPED_TRACE(c.link);
+        QTemporaryDir runtime;
+        ASSERT_TRUE(runtime.isValid());
+        App app({{QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}});
+        app.start({QString::fromLatin1(c.link)});
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Tray icon shown"))) << app.log().toStdString();
+        if (!c.opensOverlay) {
+            EXPECT_FALSE(app.log().contains(QStringLiteral("Selection overlay presented")));
+            continue;
+        }
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
+        const QString log = app.log();
+        EXPECT_LT(log.indexOf(QStringLiteral("Selection overlay presented")), log.indexOf(QStringLiteral("Tray icon shown")))
+            << log.toStdString();
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"))) << app.log().toStdString();
+    }
+}
