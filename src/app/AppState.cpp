@@ -59,6 +59,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -73,7 +74,11 @@ QPointer<AppState> &currentSlot()
 
 XdgAutostart loginItem()
 {
-    return XdgAutostart(QStringLiteral("quorvel"), QCoreApplication::applicationFilePath());
+    // The login entry starts the `quorvel` command beside us, as the desktop
+    // entry does, rather than this binary it started.
+    const QString command = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvel");
+    return XdgAutostart(QStringLiteral("quorvel"),
+                        QFileInfo(command).isExecutable() ? command : QCoreApplication::applicationFilePath());
 }
 
 // Whether the key that types this letter also types a digit 1–5 on some

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "platform/InstanceMessage.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,7 +28,7 @@ Q_LOGGING_CATEGORY(lcSingleInstance, "com.quorvel.Quorvel.SingleInstance")
 namespace {
 
 SingleInstance *g_current = nullptr;
-constexpr char ack = 'K';
+constexpr char ack = instancemessage::ack;
 
 // A folder that only we can enter: created 0700 when missing, and refused
 // when it is a symlink, belongs to someone else or is open to others.
@@ -47,10 +49,7 @@ bool ensurePrivateDir(const QString &dir)
 
 QString socketFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return runtime + QStringLiteral("/quorvel");
-    return QStringLiteral("/tmp/quorvel-%1").arg(::getuid());
+    return QFile::decodeName(QByteArray::fromStdString(instancemessage::socketFolder()));
 }
 
 // Whether a server answers on `path` (a refused connection means a socket
@@ -103,21 +102,22 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
+namespace {
+
+std::vector<std::string> nativeItems(const QStringList &items)
+{
+    std::vector<std::string> out;
+    out.reserve(size_t(items.size()));
+    for (const QString &item : items)
+        out.push_back(item.toUtf8().toStdString());
+    return out;
+}
+
+} // namespace
+
 QByteArray SingleInstance::encode(const QStringList &items)
 {
-    QByteArray payload;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (i)
-            payload.append('\0');
-        // Arguments never hold NUL; drop one rather than split the item.
-        payload.append(items[i].toUtf8().replace('\0', QByteArray()));
-    }
-    QByteArray frame(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(payload.size()), frame.data());
-    // An empty list and a list of one empty text differ: mark the count.
-    QByteArray count(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(items.size()), count.data());
-    return frame + count + payload;
+    return QByteArray::fromStdString(instancemessage::encode(nativeItems(items)));
 }
 
 std::optional<qint64> SingleInstance::frameSize(const QByteArray &header)
@@ -208,39 +208,9 @@ void SingleInstance::stop()
 
 bool SingleInstance::send(const QString &path, const QStringList &items, int timeoutMs)
 {
-    const QByteArray frame = encode(items);
-    if (frame.size() - 8 > maxMessageBytes || items.size() > maxItems)
-        return false;
     // Plain sockets: a second process forwards before it has built any Qt
     // application object, so nothing here may need an event dispatcher.
-    const QByteArray native = QFile::encodeName(path);
-    sockaddr_un addr {};
-    if (native.size() >= qsizetype(sizeof(addr.sun_path)))
-        return false;
-    addr.sun_family = AF_UNIX;
-    memcpy(addr.sun_path, native.constData(), size_t(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    // The connect (waiting while the listener's queue is full), each send
-    // and the wait for the answer are each bounded by the timeout.
-    const timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
-    for (qsizetype sent = 0; ok && sent < frame.size();) {
-        const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
-        if (n > 0)
-            sent += n;
-        else if (!(n < 0 && errno == EINTR))
-            ok = false;
-    }
-    char answer = 0;
-    ssize_t got = -1;
-    while (ok && (got = ::recv(fd, &answer, 1, 0)) < 0 && errno == EINTR) {
-    }
-    ::close(fd);
-    return ok && got == 1 && answer == ack;
+    return instancemessage::send(QFile::encodeName(path).toStdString(), nativeItems(items), timeoutMs);
 }
 
 bool SingleInstance::forwardIfRunning(const QStringList &items, const QString &name)

@@ -3,6 +3,8 @@
 // folder only the user can enter; later processes hand it their arguments
 // (links and files, in order) and exit. Peers of another user id are refused,
 // and a message is bounded in size, because any local program can connect.
+#include "platform/InstanceMessage.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -21,8 +23,8 @@ public:
     };
 
     // Largest message accepted (all strings together) and the most strings in one.
-    static constexpr qsizetype maxMessageBytes = 64 * 1024;
-    static constexpr int maxItems = 256;
+    static constexpr qsizetype maxMessageBytes = qsizetype(instancemessage::maxMessageBytes);
+    static constexpr int maxItems = int(instancemessage::maxItems);
 
     explicit SingleInstance(const QString &name = QStringLiteral("quorvel"), QObject *parent = nullptr);
     ~SingleInstance() override;

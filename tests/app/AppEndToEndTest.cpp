@@ -13,9 +13,16 @@
 
 namespace {
 
+// The `quorvel` command, as users start it.
 QString binary()
 {
     return QStringLiteral(QUORVEL_BINARY_DIR "/src/app/quorvel");
+}
+
+// The app it starts.
+QString appBinary()
+{
+    return QStringLiteral(QUORVEL_BINARY_DIR "/src/app/quorvel-app");
 }
 
 QString run(const QString &program, const QStringList &args)
@@ -176,8 +183,9 @@ TEST(AppEndToEnd, TrayMenuAndHotkeyReachTheCaptureFlow)
 }
 
 // A second start hands its link to the running app before it builds anything
-// of the window system: it succeeds even with no display to connect to, and
-// the running app takes the capture.
+// of the window system: it succeeds even with no display to connect to, the
+// running app takes the capture, and the second process never loads Qt (the
+// dynamic loader's report of what it loaded names no Qt library).
 TEST(AppEndToEnd, SecondStartHandsItsLinkOverWithoutTheWindowSystem)
 {
     if (!testsupport::haveX11())
@@ -191,11 +199,15 @@ TEST(AppEndToEnd, SecondStartHandsItsLinkOverWithoutTheWindowSystem)
     QProcess second;
     QProcessEnvironment env = app.process.processEnvironment();
     env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
     second.setProcessEnvironment(env);
     second.start(binary(), {QStringLiteral("quorvel://capture")});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QString loaderReport = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 0) << loaderReport.toStdString();
+    EXPECT_TRUE(loaderReport.contains(QStringLiteral("calling init:"))) << "no loader report";
+    EXPECT_FALSE(loaderReport.contains(QStringLiteral("libQt6"))) << loaderReport.toStdString();
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"))) << app.log().toStdString();
@@ -208,7 +220,7 @@ TEST(AppEndToEnd, StartLoadsNoRecordingOrRecognitionLibrary)
 {
     if (!QUORVEL_LAZY_LIBRARIES)
         GTEST_SKIP() << "this build links those libraries at start";
-    const QString dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), binary()});
+    const QString dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), appBinary()});
     ASSERT_TRUE(dynamic.contains(QStringLiteral("(NEEDED)"))) << dynamic.toStdString();
     for (const char *library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libswresample", "libpulse",
                                 "libtesseract", "liblept"})
