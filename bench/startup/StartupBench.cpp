@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -247,22 +248,32 @@ void waitClear(Screen &screen)
     sleepMs(150);
 }
 
-void coldStarts(Screen &screen, const Program &program, int runs)
+// Starts the capture request `runs` times (and once more first, not
+// counted: the program's files come into the page cache), cancelling each
+// overlay with Esc. A process that is to end by itself once the overlay is
+// cancelled (a second process, or a cold start that exits after its capture)
+// is given the time to; whatever still runs is then stopped.
+std::vector<Timing> timeStarts(Screen &screen, const Program &program, int runs, bool endsAfterCancel)
 {
     std::vector<Timing> timings;
-    // One start first, not counted: the program's files come into the page cache.
     for (int i = -1; i < runs; ++i) {
         pid_t pid = -1;
         const Timing t = timeOverlay(screen, program, program.capture, &pid);
         if (i >= 0)
             timings.push_back(t);
         screen.pressEscape();
-        if (program.exitsAfterCancel)
+        if (endsAfterCancel)
             waitUntil(3000, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; });
         stop(pid);
         waitClear(screen);
     }
-    print(screen, program, "cold start with a capture request", timings);
+    return timings;
+}
+
+void coldStarts(Screen &screen, const Program &program, int runs)
+{
+    print(screen, program, "cold start with a capture request",
+          timeStarts(screen, program, runs, program.exitsAfterCancel));
 }
 
 // The proportional set size of a process, in kB (-1 when unknown).
@@ -287,18 +298,8 @@ void forwardedStarts(Screen &screen, const Program &program, int runs, int idleW
     // Past the launch and its deferred work (our prewarm runs 1.5 s after start).
     sleepMs(3000);
     waitClear(screen);
-    std::vector<Timing> timings;
-    for (int i = -1; i < runs; ++i) {
-        pid_t pid = -1;
-        const Timing t = timeOverlay(screen, program, program.capture, &pid);
-        if (i >= 0)
-            timings.push_back(t);
-        screen.pressEscape();
-        waitUntil(3000, [&] { return waitpid(pid, nullptr, WNOHANG) == pid; });
-        stop(pid);
-        waitClear(screen);
-    }
-    print(screen, program, "second process handing a capture request to the resident one", timings);
+    print(screen, program, "second process handing a capture request to the resident one",
+          timeStarts(screen, program, runs, true));
     if (idleWaitMs > 0) {
         // A fresh instance, idle: what a tray app costs while nobody uses it.
         stop(resident);
@@ -311,6 +312,26 @@ void forwardedStarts(Screen &screen, const Program &program, int runs, int idleW
     } else {
         stop(resident);
     }
+}
+
+// Our app shows its quick-start window on a first start, over the row the
+// benchmark watches; a user meets it once. Marked as seen in the private
+// HOME of the test desktop, unless a configuration is there already.
+void markQuickStartSeen()
+{
+    const char *configHome = getenv("XDG_CONFIG_HOME");
+    const char *home = getenv("HOME");
+    if ((!configHome || !*configHome) && (!home || !*home))
+        return;
+    const std::filesystem::path folder = configHome && *configHome
+                                             ? std::filesystem::path(configHome) / "Quorvel"
+                                             : std::filesystem::path(home) / ".config" / "Quorvel";
+    const std::filesystem::path file = folder / "defaults.json";
+    std::error_code error;
+    if (std::filesystem::exists(file, error))
+        return;
+    std::filesystem::create_directories(folder, error);
+    std::ofstream(file) << R"({"quorvel.quickstart.seen": true})";
 }
 
 bool installed(const char *command)
@@ -330,6 +351,7 @@ int main(int argc, char **argv)
     const int runs = std::max(1, std::atoi(getenv("STARTUP_RUNS") ? getenv("STARTUP_RUNS") : "7"));
     // The idle release of our overlay comes 20 s after its prewarm.
     const int idleWaitMs = 25000;
+    markQuickStartSeen();
     Screen screen;
     screen.paintRootGrey();
     // The pointer over the bare root, away from the tray and the hint line.
