@@ -8,6 +8,7 @@
 #include "platform/InstanceMessage.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,9 @@ int main(int argc, char **argv)
     // The app keeps our argv[0], so the window system knows it by the same name.
     const std::string app = appPath();
     ::execv(app.c_str(), argv);
-    std::fprintf(stderr, "quorvel：无法启动 %s：%s\n", app.c_str(), std::strerror(errno));
+    const int error = errno;
+    // The system's reason in the user's language, where it has one.
+    std::setlocale(LC_ALL, "");
+    std::fprintf(stderr, "quorvel：无法启动 %s：%s\n", app.c_str(), std::strerror(error));
     return 127;
 }
