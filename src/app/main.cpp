@@ -16,7 +16,6 @@
 #include "platform/MemoryRelease.h"
 #include "platform/OpenMPThreads.h"
 #include "platform/QuitOnSignals.h"
-#include "platform/Relaunch.h"
 #include "platform/SingleInstance.h"
 
 #include <BuildConfig.h>
@@ -58,14 +57,8 @@ int main(int argc, char **argv)
     // files opened with the app), and must never be read as a Qt option such
     // as -platformpluginpath.
     QStringList arguments;
-    bool relaunched = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String(relaunch::relaunchedFlag))
-            relaunched = true;
-        else
-            arguments << arg;
-    }
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     // Usage, version and unknown options are answered here, before any
     // window system is touched, so they work over ssh and in scripts.
     const CommandLineRequest request = parseCommandLine(arguments, QStringLiteral(QUORVEL_VERSION));
@@ -78,10 +71,9 @@ int main(int argc, char **argv)
     const QStringList openedItems = deeplinks::openItemsFromArguments(arguments, QDir::currentPath());
     // Most second starts find the app running: hand it the links and files
     // before anything of the window system is loaded (connection, platform
-    // plugin, fonts), which would cost more than the whole hand-over. A
-    // relaunch waits for its predecessor below instead, and the keychain
-    // self-test runs before the instance check.
-    if (!relaunched && !qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_SELFTEST")
+    // plugin, fonts), which would cost more than the whole hand-over. The
+    // keychain self-test runs before the instance check.
+    if (!qEnvironmentVariableIsSet("QUORVEL_KEYCHAIN_SELFTEST")
         && SingleInstance::forwardIfRunning(openedItems))
         return forwardedExitStatus();
     limitOpenMPThreadsAtStart();
@@ -105,7 +97,7 @@ int main(int argc, char **argv)
     // One instance per user: a second process hands its links and files to
     // the first and ends here.
     SingleInstance instance;
-    if (instance.start(openedItems, relaunched ? 5000 : 0) == SingleInstance::Role::forwarded)
+    if (instance.start(openedItems) == SingleInstance::Role::forwarded)
         return forwardedExitStatus();
 
     migrateLoginKeychainAtLaunch();

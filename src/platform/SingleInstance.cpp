@@ -3,12 +3,10 @@
 #include "platform/InstanceMessage.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -27,7 +25,6 @@ Q_LOGGING_CATEGORY(lcSingleInstance, "com.quorvel.Quorvel.SingleInstance")
 
 namespace {
 
-SingleInstance *g_current = nullptr;
 constexpr char ack = instancemessage::ack;
 
 // A folder that only we can enter: created 0700 when missing, and refused
@@ -90,11 +87,6 @@ SingleInstance::SingleInstance(const QString &name, QObject *parent)
 SingleInstance::~SingleInstance()
 {
     stop();
-}
-
-SingleInstance *SingleInstance::current()
-{
-    return g_current;
 }
 
 bool SingleInstance::isListening() const
@@ -168,37 +160,26 @@ bool SingleInstance::listen()
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
-    g_current = this;
     return true;
 }
 
-SingleInstance::Role SingleInstance::start(const QStringList &items, int waitForFreeMs)
+SingleInstance::Role SingleInstance::start(const QStringList &items)
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
+    if (listen())
+        return Role::primary;
+    // Someone answers on the path: a running instance, or a stale socket.
+    if (!serverAnswers(m_path)) {
+        QLocalServer::removeServer(m_path);
         if (listen())
             return Role::primary;
-        // Someone answers on the path: a running instance, or a stale socket.
-        if (!serverAnswers(m_path)) {
-            QLocalServer::removeServer(m_path);
-            if (listen())
-                return Role::primary;
-            qCWarning(lcSingleInstance) << "Cannot listen on" << m_path;
-            return Role::failed;
-        }
-        if (waitForFreeMs > 0 && waited.elapsed() < waitForFreeMs) {
-            QThread::msleep(100);
-            continue;
-        }
-        return send(m_path, items) ? Role::forwarded : Role::failed;
+        qCWarning(lcSingleInstance) << "Cannot listen on" << m_path;
+        return Role::failed;
     }
+    return send(m_path, items) ? Role::forwarded : Role::failed;
 }
 
 void SingleInstance::stop()
 {
-    if (g_current == this)
-        g_current = nullptr;
     if (m_server) {
         m_server->close();
         delete m_server;

@@ -30,19 +30,14 @@ public:
     ~SingleInstance() override;
 
     // Becomes the primary instance or forwards `items` to the running one.
-    // With waitForFreeMs > 0 (a relaunch), a running instance is given that
-    // long to go away before we give up and forward instead.
-    Role start(const QStringList &items, int waitForFreeMs = 0);
+    Role start(const QStringList &items);
 
-    // Stops listening and removes the socket, so a relaunched process can take over.
+    // Stops listening and removes the socket.
     void stop();
     bool isListening() const;
 
     // The socket path: $XDG_RUNTIME_DIR/quorvel/<name>, else /tmp/quorvel-<uid>/<name>.
     QString socketPath() const { return m_path; }
-
-    // The instance of this process that is listening, if any (used by the relaunch).
-    static SingleInstance *current();
 
     // For a second process, before it builds its Qt application: hands
     // `items` to the instance listening under `name` and answers whether it

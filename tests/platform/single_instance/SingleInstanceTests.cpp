@@ -1,6 +1,5 @@
 // The single-instance socket (forwarding, bounds, stale sockets, the private
-// folder) and the relaunch (environment filter, a path with shell characters).
-#include "platform/Relaunch.h"
+// folder).
 #include "platform/SingleInstance.h"
 #include "support/TestSupport.h"
 
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -162,9 +160,7 @@ TEST_F(SingleInstanceTest, StaleSocketIsReplacedAndStopFreesThePath)
 
     SingleInstance first(QStringLiteral("t3"));
     ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
-    EXPECT_EQ(SingleInstance::current(), &first);
     first.stop();
-    EXPECT_EQ(SingleInstance::current(), nullptr);
     SingleInstance next(QStringLiteral("t3"));
     EXPECT_EQ(next.start({}), SingleInstance::Role::primary);
 }
@@ -187,56 +183,4 @@ TEST_F(SingleInstanceTest, RefusesAFolderOpenToOthers)
     struct stat st {};
     ::stat(QFile::encodeName(m_dir.path() + "/quorvel").constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-}
-
-TEST(Relaunch, EnvironmentLosesOnlyQuorvelVariables)
-{
-    QProcessEnvironment env;
-    env.insert("PATH", "/usr/bin:/bin");
-    env.insert("QUORVEL_FORCE_ONBOARDING", "permission");
-    env.insert("QUORVEL_", "x");
-    env.insert("quorvel_lower", "kept");
-    env.insert("Quorvel_Mixed", "kept");
-    env.insert("MY_QUORVEL_THING", "kept");
-    const QProcessEnvironment out = relaunch::withoutQuorvelVariables(env);
-    QStringList keys = out.keys();
-    keys.sort();
-    EXPECT_EQ(keys, (QStringList{"MY_QUORVEL_THING", "PATH", "Quorvel_Mixed", "quorvel_lower"}));
-    EXPECT_EQ(out.value("PATH"), "/usr/bin:/bin");
-}
-
-TEST(Relaunch, StartsANewInstanceFromAFolderWithShellCharacters)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.path() + "/it's \"$HOME\" `x`; $(touch pwned)";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString program = folder + "/probe";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(RELAUNCH_PROBE), program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    const QString out = dir.path() + "/out.txt";
-    QProcess first;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", dir.path());
-    env.insert("PROBE_OUT", out);
-    env.insert("QUORVEL_FORCE_ONBOARDING", "permission");
-    env.insert("quorvel_lower", "kept");
-    first.setProcessEnvironment(env);
-    first.setWorkingDirectory(folder);
-    first.start(program, {});
-    ASSERT_TRUE(first.waitForFinished(10000));
-    EXPECT_EQ(first.exitCode(), 0);
-
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo(out).size() > 0; }, 10000));
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-    ASSERT_GE(lines.size(), 4);
-    EXPECT_EQ(lines[0], QFileInfo(program).canonicalFilePath());
-    EXPECT_EQ(lines[1], "force=");
-    EXPECT_EQ(lines[2], "lower=kept");
-    EXPECT_EQ(lines[3], "path=" + env.value("PATH"));
-    EXPECT_FALSE(QFileInfo::exists(folder + "/pwned"));
-    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/pwned"));
 }
