@@ -234,6 +234,10 @@ bool PulseAudioSource::start(Sink sink, QString *why)
     if (!ok && why)
         *why = QString::fromUtf8(pa_strerror(pa_context_errno(d->context)));
     d->started = ok;
+    if (ok) {
+        if (const pa_buffer_attr *granted = pa_stream_get_buffer_attr(d->stream))
+            m_fragmentUs = qint64(pa_bytes_to_usec(granted->fragsize, &sampleSpec));
+    }
     pa_threaded_mainloop_unlock(d->loop);
     return ok;
 }

@@ -8,6 +8,7 @@
 // timing report). Fragments are handed over on PulseAudio's own thread.
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,10 @@ public:
     bool start(Sink sink, QString *why);
     // May be called from any thread but PulseAudio's, more than once.
     void stop();
+    // How much sound the server hands over at once (µs), as it granted once
+    // started: 20 ms where the device allows, else more (a source that
+    // cannot go below its two-second latency delivers two seconds at once).
+    qint64 fragmentUs() const { return m_fragmentUs; }
 
     struct Impl;
 
@@ -46,4 +51,5 @@ private:
     PulseAudioSource();
     std::unique_ptr<Impl> d;
     std::mutex m_stopping;
+    std::atomic<qint64> m_fragmentUs{0};
 };

@@ -91,10 +91,11 @@ public:
     void pause();
     void resume();
     // Ends capture, holds the last frame until now (or until the pause when
-    // paused), waits for the sound up to now (2.5 s at most), finishes the
-    // file and gives it its name: the final path. With a
-    // deadline, gives up waiting after it ("finishWriting -110"); the file is
-    // then still playable under its ".part" name.
+    // paused), waits for the sound up to now (2.5 s at most, and not for a
+    // source that has delivered nothing for 0.4 s), finishes the file and
+    // gives it its name: the final path. With a deadline, gives up waiting
+    // after it ("finishWriting -110"); the file is then still playable under
+    // its ".part" name.
     QCoro::Task<Expected<QString, RecorderError>> stop(
         std::chrono::milliseconds deadline = std::chrono::milliseconds(-1));
     // Ends capture and removes the file being written.

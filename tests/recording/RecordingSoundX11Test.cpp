@@ -20,11 +20,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QCoro/QCoroTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace recordingtest;
@@ -351,3 +353,48 @@ INSTANTIATE_TEST_SUITE_P(Countdowns, PrePlayingSoundX11, ::testing::Values(3, 0)
                          [](const ::testing::TestParamInfo<int> &info) {
                              return "Countdown" + std::to_string(info.param) + "s";
                          });
+
+// A source that stops delivering (its sink suspended) does not hold the stop
+// for the two and a half seconds the stop may wait for late sound; the file
+// still lasts until the stop and keeps the sound heard before the silence.
+TEST(QuietSoundX11, ASourceGoneQuietDoesNotHoldTheStop)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Probe window;
+    window.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.show(dark);
+    auto suspend = [](bool on) {
+        return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("ci_sink"),
+                                                           on ? QStringLiteral("1") : QStringLiteral("0")});
+    };
+    struct Resume {
+        std::function<int(bool)> suspend;
+        ~Resume() { suspend(false); }
+    } resume{suspend};
+
+    ScreenRecorder recorder(configuration(dir.path(), false));
+    const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
+    ASSERT_TRUE(started.hasValue()) << started.error().userMessage().toStdString();
+    QTest::qWait(1000);
+    ASSERT_EQ(suspend(true), 0);
+    QTest::qWait(800);
+    const qint64 stopping = soundcheck::monotonicUs();
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::seconds(30)));
+    const qint64 took = soundcheck::monotonicUs() - stopping;
+    ASSERT_TRUE(stopped.hasValue()) << stopped.error().userMessage().toStdString();
+    std::printf("stop took %lld ms\n", took / 1000);
+    EXPECT_LT(took, 2000000) << "the stop waited for a source that had gone quiet";
+
+    const QJsonArray streams = streamsOf(*stopped);
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_NEAR(durationOf(streams[0]), 1.8, 0.3);
+    const soundcheck::Presence heard =
+        soundcheck::presence(soundcheck::windowTone(soundcheck::decodeTrack(*stopped, 0), 440), 0.02);
+    ASSERT_TRUE(heard.any);
+    EXPECT_LE(heard.firstUs, 100000);
+    EXPECT_GE(heard.endUs, 900000);
+}
