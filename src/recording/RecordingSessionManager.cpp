@@ -383,7 +383,7 @@ void RecordingSessionManager::keepAfterFailedGif(const QString &temporaryMp4, co
         keepRecordingAfterFailedGif(temporaryMp4, m_services.saveFolder(), finish.timestamp, nullptr);
     if (kept)
         m_services.addToHistory(*kept);
-    const QString message = kept ? failedGifMessage(error, *kept) : error;
+    const QString message = kept ? failedGifMessage(error, *kept) : unmovedGifRecordingMessage(error, temporaryMp4);
     if (!m_quitting)
         m_services.toast(message, errorIcon);
     qCCritical(lcCapture, "Recording failed: %s", qUtf8Printable(message));

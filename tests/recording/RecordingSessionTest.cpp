@@ -340,6 +340,20 @@ TEST(RecordingSession, GifFinishingAndItsFailure)
         EXPECT_TRUE(f.clipboard.isEmpty());
         EXPECT_EQ(f.toasts.last(), QStringLiteral("转码失败：视频读取失败，录像已另存为 ") + kept + " |xmark.circle");
     }
+    {
+        // The save folder went away meanwhile: the MP4 stays where it is, and
+        // the toast says where.
+        Fixture f;
+        f.transcodeFails = true;
+        f.start(f.settings(RecordingFormat::gif));
+        ASSERT_TRUE(f.reach(Phase::recording));
+        ASSERT_TRUE(QDir(f.saveFolder()).removeRecursively());
+        f.session->stop();
+        ASSERT_TRUE(f.reach(Phase::idle));
+        EXPECT_TRUE(QFileInfo::exists(f.tempMp4()));
+        EXPECT_TRUE(f.history.isEmpty());
+        EXPECT_EQ(f.toasts.last(), QStringLiteral("转码失败：视频读取失败，录像仍在 ") + f.tempMp4() + " |xmark.circle");
+    }
 }
 
 TEST(RecordingSession, RecorderParameters)
