@@ -21,9 +21,9 @@ using namespace recorder;
 
 namespace {
 
-// How long the stop waits at most for the sound up to the stop time. A sink
-// that renders two seconds ahead delivers its monitor's sound in blocks that
-// long.
+// How long the stop waits at most for the sound up to the stop time. A
+// source that cannot go below a two-second latency delivers its sound in
+// blocks that long.
 constexpr qint64 kDrainUs = 2500000;
 // A source that has delivered nothing for this long beyond one of its
 // fragments (twenty 20-ms ones) is not waited for: a suspended sink's
