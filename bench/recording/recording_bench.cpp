@@ -4,9 +4,12 @@
 //   recording_bench record-chrome <out.mp4> <seconds>  the same with the recording's chrome, clicks and keys
 //   recording_bench gif <in.mp4> <out.gif> <fps> <maxWidth>
 //   recording_bench sound <out.mp4> <seconds>   a window flashing with beeps, recorded with the system sound
+//   recording_bench sound-playing <out.mp4> <seconds>  only the sink's own tone, started just after the
+//                                               sink rendered far ahead (no countdown)
 // `record` prints one line of the recorder's counters; `sound` one line of
 // where the sound starts, its longest hole and how far beeps and flashes
-// drift apart (needs PulseAudio with a tone playing into the default sink).
+// drift apart (needs PulseAudio with a tone playing into the default sink);
+// `sound-playing` how long the start waited for the sound and where it is.
 #include "recording/GifTranscoder.h"
 #include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingHudState.h"
@@ -15,6 +18,7 @@
 #include "support/AwaitTask.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -246,6 +250,51 @@ int sound(const QString &out, double seconds)
     return 0;
 }
 
+// Records the tone that already plays into the default sink, with nothing
+// else playing: the sink renders it up to two seconds ahead, and the start
+// comes just after it did.
+int soundPlaying(const QString &out, double seconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const std::optional<qint64> ahead = soundcheck::sinkRenderedAheadUs("@DEFAULT_SINK@");
+        if (!ahead) {
+            std::fprintf(stderr, "no PulseAudio sink\n");
+            return 1;
+        }
+        if (*ahead >= 1500000 || waited.elapsed() > 5000)
+            break;
+        wait(20);
+    }
+    ScreenRecorder::Configuration config;
+    config.rect = QRectF(100, 100, 320, 240);
+    config.outputURL = out;
+    config.systemAudio = true;
+    config.showsCursor = false;
+    ScreenRecorder recorder(config);
+    const qint64 asked = soundcheck::monotonicUs();
+    const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
+    if (!started) {
+        std::fprintf(stderr, "start failed: %s\n", qUtf8Printable(started.error().userMessage()));
+        return 1;
+    }
+    const qint64 startUs = soundcheck::monotonicUs() - asked;
+    wait(int(seconds * 1000));
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop());
+    if (!stopped) {
+        std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
+        return 1;
+    }
+    const std::vector<float> samples = soundcheck::decodeTrack(*stopped, 0);
+    const soundcheck::Presence heard = soundcheck::presence(soundcheck::windowLevels(samples), 0.01);
+    const double duration = double(samples.size()) / soundcheck::kRate;
+    std::printf("start took %.0f ms  sound start %.0f ms  longest gap %.0f ms  end %.0f ms before the stop\n",
+                double(startUs) / 1000, heard.any ? double(heard.firstUs) / 1000 : -1.0,
+                double(heard.longestGapUs) / 1000, heard.any ? duration * 1000 - double(heard.endUs) / 1000 : -1.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -277,6 +326,8 @@ int main(int argc, char **argv)
         return record(args[2], args[3].toDouble(), true);
     if (args.size() >= 4 && args[1] == QLatin1String("sound"))
         return sound(args[2], args[3].toDouble());
-    std::fprintf(stderr, "usage: recording_bench text-window | record[-chrome] <out.mp4> <seconds> | sound <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
+    if (args.size() >= 4 && args[1] == QLatin1String("sound-playing"))
+        return soundPlaying(args[2], args[3].toDouble());
+    std::fprintf(stderr, "usage: recording_bench text-window | record[-chrome] <out.mp4> <seconds> | sound[-playing] <out.mp4> <seconds> | gif <in> <out> <fps> <maxWidth>\n");
     return 2;
 }

@@ -5,7 +5,9 @@
 # then a 960-wide 15 fps GIF of the 1080p clip, ours against ffmpeg's two-pass
 # palettegen/paletteuse (time, memory, size and PSNR against the clip); and
 # a recording with sound (a 440 Hz tone in a private PulseAudio's null sink,
-# beeps with flashes): where the sound starts, its longest hole, the A/V offset.
+# beeps with flashes): where the sound starts, its longest hole, the A/V offset;
+# and one of the tone alone, started just after the sink rendered it far
+# ahead: how long the start waited for the sound, and where the sound is.
 # Prints figures only. Needs Xvfb, ffmpeg, GNU time and pulseaudio.
 # Usage: bash bench/recording/run.sh [build-dir]
 #        GIF_CLIP=clip.mp4 bash bench/recording/run.sh [build-dir]   only the GIF part, of that clip
@@ -89,7 +91,7 @@ for size in 1920x1080 3840x2160; do
   PIDS=(); : >"$OUT/display"
 done
 
-echo "== sound: 8 s of a flashing window with beeps, 440 Hz tone in the sink"
+echo "== sound: 3 s of the 440 Hz tone in the sink alone, then 8 s of a flashing window with beeps"
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$OUT/display" 2>"$OUT/xvfb.log" & XPID=$!; PIDS+=($XPID)
 n=0; until [ -s "$OUT/display" ]; do n=$((n+1)); [ $n -gt 200 ] && { echo "Xvfb did not start" >&2; exit 1; }; sleep 0.05; done
 export DISPLAY=":$(cat "$OUT/display")" QT_QPA_PLATFORM=xcb
@@ -99,6 +101,9 @@ HOME="$OUT/home" XDG_RUNTIME_DIR="$OUT/run" pulseaudio -n --daemonize=no --exit-
   --load="module-sine sink=bench_sink frequency=440" --log-target=stderr 2>"$OUT/pulse.log" & PPID_AUDIO=$!; PIDS+=($PPID_AUDIO)
 n=0; until HOME="$OUT/home" XDG_RUNTIME_DIR="$OUT/run" pactl info >/dev/null 2>&1; do
   n=$((n+1)); [ $n -gt 200 ] && { echo "pulseaudio did not start" >&2; exit 1; }; sleep 0.05; done
+# The tone alone first: the beep player keeps the sink in short blocks.
+rm -f "$OUT/sound.mp4"
+HOME="$OUT/home" XDG_RUNTIME_DIR="$OUT/run" "$BIN" sound-playing "$OUT/sound.mp4" 3 2>"$OUT/sound.err" || cat "$OUT/sound.err" >&2
 rm -f "$OUT/sound.mp4"
 HOME="$OUT/home" XDG_RUNTIME_DIR="$OUT/run" "$BIN" sound "$OUT/sound.mp4" 8 2>"$OUT/sound.err" || cat "$OUT/sound.err" >&2
 kill "$PPID_AUDIO" "$XPID" 2>/dev/null || true; wait "$PPID_AUDIO" "$XPID" 2>/dev/null || true

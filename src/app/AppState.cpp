@@ -204,8 +204,13 @@ void AppState::bootstrap()
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { RecordingSessionManager::shared().finishForQuit(); });
 
     setRecordingHistoryStore([weak]() -> HistoryStore * { return weak ? &weak->historyStore() : nullptr; });
-    // A crashed GIF recording's temporary MP4 goes at the next start.
-    removeStaleRecordingTempFolders();
+    // A GIF recording's temporary MP4 that an earlier run left behind (a
+    // crash or quit during the conversion) is kept in the save folder.
+    {
+        const QString saveFolder = XdgPaths::expandTilde(settings().settings().screenshot.saveDirectory);
+        QDir().mkpath(saveFolder);
+        keepStaleRecordings(saveFolder, &historyStore());
+    }
 
     startDeveloperHarness();
 

@@ -2,13 +2,12 @@
 // The time of each sample of one audio capture stream, on the recording's
 // clock (CLOCK_MONOTONIC µs). A stream counts its own samples (holes
 // included), so sample n is at `offset + n / rate`; only the offset is
-// estimated, from the server's latency reports, which are noisy per
-// fragment and stale for the first ~0.1 s (a server may report the data of a
-// stream that has not flowed yet as already captured). So the offset is
-// settled on the latest report of a short start window, then follows the
-// reports slowly (the sound card's clock may drift from the system's) and
-// jumps only when they stay off by more than the tolerance (samples lost by
-// the server). Arrival jitter never moves a sample.
+// estimated, from the server's timing reports, which are noisy and, early on,
+// may date the stream too early (a report taken as sound began to flow). So
+// the offset is settled on the latest report of a short start window, then
+// follows the reports slowly (the sound card's clock may drift from the
+// system's) and jumps only when they stay off by more than the tolerance
+// (samples lost by the server). Arrival jitter never moves a sample.
 #include <QtGlobal>
 
 #include <optional>

@@ -8,11 +8,23 @@
 
 namespace {
 
-qint64 monotonicUs()
+qint64 microseconds(clockid_t clock)
 {
     timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+qint64 monotonicUs()
+{
+    return microseconds(CLOCK_MONOTONIC);
+}
+
+// A server report's wall-clock time on the monotonic clock.
+qint64 monotonicOf(const timeval &wall)
+{
+    const qint64 wallUs = qint64(wall.tv_sec) * 1000000 + wall.tv_usec;
+    return monotonicUs() - (microseconds(CLOCK_REALTIME) - wallUs);
 }
 
 const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, 48000, 2};
@@ -26,6 +38,7 @@ struct PulseAudioSource::Impl {
     QByteArray device;
     Sink sink;
     qint64 position = 0; // samples handed over so far
+    bool timingAsked = false; // a timing report is on its way
     std::vector<float> silence;
     bool started = false;
     bool running = false; // the main loop's thread
@@ -69,6 +82,35 @@ struct PulseAudioSource::Impl {
             pa_threaded_mainloop_signal(d->loop, 0);
         }
     }
+    static void timingArrived(pa_stream *, int, void *self)
+    {
+        static_cast<Impl *>(self)->timingAsked = false;
+    }
+    // The date (CLOCK_MONOTONIC µs) of stream sample `at` by the server's
+    // latest timing report: when the sample it had written last was
+    // captured, or, for a monitor, when it plays (its sink renders ahead).
+    // Nothing, and a fresh report asked for, while the latest was taken
+    // before sound flowed: it dates the stream as if it had flowed since the
+    // connection, while a monitor whose sink had rendered far ahead delivers
+    // nothing for up to two seconds. The reports' own interpolation carries
+    // that error on for a second or more, so the raw report is used.
+    std::optional<qint64> dateOf(pa_stream *s, qint64 at)
+    {
+        const pa_timing_info *info = pa_stream_get_timing_info(s);
+        if (!info || info->write_index_corrupt || info->write_index <= 0) {
+            if (!timingAsked) {
+                if (pa_operation *op = pa_stream_update_timing_info(s, &Impl::timingArrived, this)) {
+                    timingAsked = true;
+                    pa_operation_unref(op);
+                }
+            }
+            return std::nullopt;
+        }
+        const qint64 written = info->write_index / qint64(pa_frame_size(&sampleSpec));
+        const qint64 writtenAt = monotonicOf(info->timestamp) - qint64(info->transport_usec)
+                                 - qint64(info->source_usec) + qint64(info->sink_usec);
+        return writtenAt + (at - written) * 1000000 / sampleSpec.rate;
+    }
     static void readable(pa_stream *s, size_t, void *self)
     {
         auto *d = static_cast<Impl *>(self);
@@ -81,13 +123,7 @@ struct PulseAudioSource::Impl {
             if (d->sink && frames > 0) {
                 Fragment fragment;
                 fragment.arrivedUs = monotonicUs();
-                // Before the drop the stream's latency still covers this
-                // fragment: its first sample was dated that long ago. A
-                // monitor's may be negative: its sink renders ahead.
-                pa_usec_t latency = 0;
-                int negative = 0;
-                if (pa_stream_get_latency(s, &latency, &negative) == 0)
-                    fragment.measuredUs = fragment.arrivedUs + (negative ? qint64(latency) : -qint64(latency));
+                fragment.measuredUs = d->dateOf(s, d->position);
                 if (data) {
                     fragment.samples = static_cast<const float *>(data);
                 } else {
@@ -164,8 +200,13 @@ std::unique_ptr<PulseAudioSource> PulseAudioSource::open(Kind kind, QString *why
 
 bool PulseAudioSource::start(Sink sink, QString *why)
 {
-    d->sink = std::move(sink);
     pa_threaded_mainloop_lock(d->loop);
+    // Fragments are handed over on the main loop's thread with the lock held.
+    d->sink = std::move(sink);
+    if (d->started) {
+        pa_threaded_mainloop_unlock(d->loop);
+        return true;
+    }
     d->stream = pa_stream_new(d->context, "Quorvel recording", &sampleSpec, nullptr);
     if (!d->stream) {
         pa_threaded_mainloop_unlock(d->loop);
@@ -178,8 +219,7 @@ bool PulseAudioSource::start(Sink sink, QString *why)
     pa_buffer_attr attr {};
     attr.maxlength = uint32_t(-1);
     attr.fragsize = uint32_t(pa_usec_to_bytes(20000, &sampleSpec)); // else the server sends ~2 s bursts
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
-                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     bool ok = pa_stream_connect_record(d->stream, d->device.constData(), &attr, flags) == 0;
     while (ok) {
         const pa_stream_state_t state = pa_stream_get_state(d->stream);
@@ -194,6 +234,10 @@ bool PulseAudioSource::start(Sink sink, QString *why)
     if (!ok && why)
         *why = QString::fromUtf8(pa_strerror(pa_context_errno(d->context)));
     d->started = ok;
+    if (ok) {
+        if (const pa_buffer_attr *granted = pa_stream_get_buffer_attr(d->stream))
+            m_fragmentUs = qint64(pa_bytes_to_usec(granted->fragsize, &sampleSpec));
+    }
     pa_threaded_mainloop_unlock(d->loop);
     return ok;
 }

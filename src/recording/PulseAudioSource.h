@@ -3,11 +3,12 @@
 // answers it too): the system's output (the default sink's monitor) or the
 // default input device, as float 48 kHz stereo in 20 ms fragments, each with
 // its place in the stream (samples counted from the start, a hole handed over
-// as silence) and the server's date of its first sample (CLOCK_MONOTONIC:
-// the time now minus the stream's latency). Fragments are handed over on
-// PulseAudio's own thread.
+// as silence) and the server's date of its first sample (CLOCK_MONOTONIC: when
+// it was captured, or for the monitor when it plays, by the server's latest
+// timing report). Fragments are handed over on PulseAudio's own thread.
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,10 +34,16 @@ public:
     PulseAudioSource(const PulseAudioSource &) = delete;
     PulseAudioSource &operator=(const PulseAudioSource &) = delete;
 
-    // Starts delivering to `sink` until stop() (or destruction).
+    // Starts delivering to `sink` until stop() (or destruction); an empty
+    // sink lets the stream run and drops what it delivers. On a source
+    // already started, the next fragment goes to the new sink.
     bool start(Sink sink, QString *why);
     // May be called from any thread but PulseAudio's, more than once.
     void stop();
+    // How much sound the server hands over at once (µs), as it granted once
+    // started: 20 ms where the device allows, else more (a source that
+    // cannot go below its two-second latency delivers two seconds at once).
+    qint64 fragmentUs() const { return m_fragmentUs; }
 
     struct Impl;
 
@@ -44,4 +51,5 @@ private:
     PulseAudioSource();
     std::unique_ptr<Impl> d;
     std::mutex m_stopping;
+    std::atomic<qint64> m_fragmentUs{0};
 };

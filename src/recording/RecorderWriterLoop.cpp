@@ -21,10 +21,14 @@ using namespace recorder;
 
 namespace {
 
-// How long the stop waits at most for the sound up to the stop time. A sink
-// that renders two seconds ahead delivers its monitor's sound in blocks that
-// long.
+// How long the stop waits at most for the sound up to the stop time. A
+// source that cannot go below a two-second latency delivers its sound in
+// blocks that long.
 constexpr qint64 kDrainUs = 2500000;
+// A source that has delivered nothing for this long beyond one of its
+// fragments (twenty 20-ms ones) is not waited for: a suspended sink's
+// monitor, a device gone.
+constexpr qint64 kQuietUs = 400000;
 
 } // namespace
 
@@ -47,39 +51,55 @@ void ScreenRecorder::Engine::recorderLoop()
     };
     std::optional<qint64> stopTime;
     qint64 drainUntil = 0;
-    auto drained = [&] {
-        for (const RecordingAudioFeed &feed : feeds) {
-            const std::optional<qint64> reached = feed.reached();
-            if (!reached || *reached < *stopTime)
-                return false;
+    std::vector<std::optional<qint64>> lastArrival(feeds.size()); // of each source's latest sound
+    // After the stop: when the writer stops waiting for sound. That is now
+    // once every source has reached the stop time or has gone quiet; else
+    // when the first of those still delivering would count as quiet, and
+    // never past the drain's limit. Asked with the queue empty, so no sound
+    // that did arrive is left behind.
+    auto drainEnd = [&] {
+        qint64 end = monotonicUs();
+        for (size_t i = 0; i < feeds.size(); ++i) {
+            const std::optional<qint64> reached = feeds[i].reached();
+            if ((reached && *reached >= *stopTime) || !lastArrival[i])
+                continue;
+            end = std::max(end, *lastArrival[i] + audio[i]->fragmentUs() + kQuietUs);
         }
-        return true;
+        return std::min(end, drainUntil);
     };
     for (;;) {
-        if (stopTime && (drained() || monotonicUs() >= drainUntil)) {
+        Item item;
+        bool drained = false;
+        {
+            std::unique_lock lock(mutex);
+            if (stopTime) {
+                while (queue.empty() || monotonicUs() >= drainUntil) {
+                    const qint64 end = drainEnd();
+                    const qint64 now = monotonicUs();
+                    if (now >= end) {
+                        drained = true;
+                        break;
+                    }
+                    wake.wait_for(lock, std::chrono::microseconds(end - now));
+                }
+            } else {
+                wake.wait(lock, [this] { return !queue.empty(); });
+            }
+            if (!drained) {
+                item = std::move(queue.front());
+                queue.pop_front();
+                if (auto *video = std::get_if<VideoItem>(&item))
+                    videoBudget.release(video->bytes);
+                else if (auto *sound = std::get_if<AudioItem>(&item))
+                    audioQueued -= sound->frames();
+            }
+        }
+        if (drained) {
             stopAudio();
             for (RecordingAudioFeed &feed : feeds)
                 feed.finish(timeline);
             deliver(finish(*stopTime, timeline, last.get()));
             return;
-        }
-        Item item;
-        {
-            std::unique_lock lock(mutex);
-            if (stopTime) {
-                const auto deadline = std::chrono::steady_clock::now()
-                                      + std::chrono::microseconds(std::max<qint64>(0, drainUntil - monotonicUs()));
-                if (!wake.wait_until(lock, deadline, [this] { return !queue.empty(); }))
-                    continue;
-            } else {
-                wake.wait(lock, [this] { return !queue.empty(); });
-            }
-            item = std::move(queue.front());
-            queue.pop_front();
-            if (auto *video = std::get_if<VideoItem>(&item))
-                videoBudget.release(video->bytes);
-            else if (auto *sound = std::get_if<AudioItem>(&item))
-                audioQueued -= sound->frames();
         }
         if (auto *video = std::get_if<VideoItem>(&item)) {
             const std::optional<qint64> at = timeline.video(video->raw);
@@ -92,6 +112,7 @@ void ScreenRecorder::Engine::recorderLoop()
             encodeUs += monotonicUs() - before;
             flushAudio();
         } else if (auto *sound = std::get_if<AudioItem>(&item)) {
+            lastArrival[size_t(sound->track)] = sound->arrived;
             feeds[size_t(sound->track)].add(std::move(sound->samples), sound->position, sound->measured, sound->arrived,
                                             timeline, monotonicUs());
         } else if (std::holds_alternative<PauseItem>(item)) {

@@ -1,6 +1,7 @@
 #include "recording/RecordingFiles.h"
 
 #include "capture/HistoryStore.h"
+#include "core/Log.h"
 #include "platform/XdgPaths.h"
 #include "recording/VideoDecoding.h"
 
@@ -250,20 +251,50 @@ void removeRecordingTempFolder(const QString &folder)
     ::rmdir(dirPath.constData());
 }
 
-int removeStaleRecordingTempFolders()
+QStringList keepStaleRecordings(const QString &saveFolder, HistoryStore *store)
 {
     const QDir parent(XdgPaths::appCacheDir());
-    int removed = 0;
+    QStringList kept;
     static const QRegularExpression folderName(QStringLiteral("^rec-[A-Za-z0-9]{6}$"));
-    const QFileInfoList entries = parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo &info : entries) {
-        if (info.isSymLink() || !folderName.match(info.fileName()).hasMatch())
+    static const QRegularExpression finished(QStringLiteral(R"(^quorvel-rec-(.+)\.mp4$)"));
+    static const QRegularExpression unfinished(QStringLiteral(R"(^\.quorvel-rec-(.+)\.mp4(\.\d+)?\.part$)"));
+    const QFileInfoList folders = parent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &folder : folders) {
+        if (folder.isSymLink() || !folderName.match(folder.fileName()).hasMatch())
             continue;
-        removeRecordingTempFolder(info.absoluteFilePath());
-        if (!info.dir().exists(info.fileName()))
-            ++removed;
+        const QFileInfoList files =
+            QDir(folder.absoluteFilePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo &file : files) {
+            if (file.isSymLink())
+                continue;
+            QRegularExpressionMatch match = finished.match(file.fileName());
+            const bool complete = match.hasMatch();
+            if (!complete) {
+                match = unfinished.match(file.fileName());
+                if (!match.hasMatch())
+                    continue;
+                // What a crash cut off before its first frame plays nothing.
+                if (recordingThumbnail(file.absoluteFilePath()).isNull()) {
+                    QFile::remove(file.absoluteFilePath());
+                    continue;
+                }
+            }
+            QString why;
+            const std::optional<QString> moved = moveToFreeName(
+                file.absoluteFilePath(), saveFolder, recordingFileName(match.captured(1), QStringLiteral("mp4")), &why);
+            if (!moved) {
+                qCWarning(lcCapture, "Earlier recording left in %s: %s", qUtf8Printable(file.absoluteFilePath()),
+                          qUtf8Printable(why));
+                continue;
+            }
+            qCInfo(lcCapture, "Earlier recording kept as %s", qUtf8Printable(*moved));
+            addRecordingToHistory(*moved, store);
+            kept.append(*moved);
+        }
+        // Only an emptied folder goes.
+        ::rmdir(QFile::encodeName(folder.absoluteFilePath()).constData());
     }
-    return removed;
+    return kept;
 }
 
 std::optional<QString> keepRecordingAfterFailedGif(const QString &temporaryMp4, const QString &saveFolder,
@@ -282,6 +313,11 @@ std::optional<QString> keepRecordingAfterFailedGif(const QString &temporaryMp4, 
 QString failedGifMessage(const QString &error, const QString &keptPath)
 {
     return QStringLiteral("%1，录像已另存为 %2").arg(error, QFileInfo(keptPath).fileName());
+}
+
+QString unmovedGifRecordingMessage(const QString &error, const QString &temporaryMp4)
+{
+    return QStringLiteral("%1，录像仍在 %2").arg(error, QDir::toNativeSeparators(temporaryMp4));
 }
 
 QImage recordingThumbnail(const QString &path)

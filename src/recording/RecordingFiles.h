@@ -50,6 +50,9 @@ std::optional<QString> keepRecordingAfterFailedGif(const QString &temporaryMp4, 
                                                    const QString &timestamp, HistoryStore *store);
 // "<error>，录像已另存为 <file name>".
 QString failedGifMessage(const QString &error, const QString &keptPath);
+// "<error>，录像仍在 <path>": the recording could not move out of its
+// temporary folder (the next start tries again).
+QString unmovedGifRecordingMessage(const QString &error, const QString &temporaryMp4);
 
 // A new private folder (0700) for a GIF recording's temporary MP4, under
 // $XDG_CACHE_HOME/Quorvel/ (not the shared /tmp, and not the small RAM disk of
@@ -57,10 +60,15 @@ QString failedGifMessage(const QString &error, const QString &keptPath);
 std::optional<QString> makeRecordingTempFolder(QString *error = nullptr);
 // "quorvel-rec-<timestamp>.mp4".
 QString temporaryRecordingName(const QString &timestamp);
-// Removes the temporary recording files and folders a crashed run left under
-// $XDG_CACHE_HOME/Quorvel/ (only names this code makes; links are not followed).
-// Returns how many folders went.
-int removeStaleRecordingTempFolders();
+// A recording that an earlier run left in a temporary folder under
+// $XDG_CACHE_HOME/Quorvel/ (a GIF recording's MP4 whose conversion never
+// finished because the app crashed, or that could not move after a failed
+// one) is never thrown away: it moves into `saveFolder` as
+// "Quorvel <timestamp>.mp4" (or its first free numbered form) and into the
+// history of `store`; one that cannot move stays where it is. An unfinished
+// ".part" is kept the same way when it shows a picture, else it goes. Only
+// emptied folders go, and links are not followed. The new paths.
+QStringList keepStaleRecordings(const QString &saveFolder, HistoryStore *store);
 // Removes a temporary recording and its folder once the GIF is written.
 void removeRecordingTempFolder(const QString &folder);
 

@@ -6,6 +6,7 @@
 #include "core/ToastPresenter.h"
 #include "platform/X11WindowHints.h"
 #include "platform/XdgPaths.h"
+#include "recording/EarlySystemSound.h"
 #include "recording/RecordingChromeWindows.h"
 #include "recording/RecordingClipboard.h"
 #include "recording/RecordingFiles.h"
@@ -59,6 +60,7 @@ RecordingSessionManager::Services RecordingSessionManager::defaultServices()
         if (*current)
             (*current)->cancel();
     };
+    s.connectSystemSound = [] { return EarlySystemSound::connect(); };
     s.settleScreen = []() -> QCoro::Task<void> {
         // The overlay's windows were just unmapped: let the server handle
         // that and the uncovered windows repaint (as the scrolling capture does).
@@ -162,6 +164,11 @@ QCoro::Task<void> RecordingSessionManager::start(QScreen *screen, QRect region, 
     m_screen = screen;
     m_region = region;
     m_settings = settings;
+    // Sound that already plays has been rendered ahead by its sink; what a
+    // monitor connected at the first frame would miss plays out meanwhile.
+    std::shared_ptr<EarlySystemSound> earlySound;
+    if (settings.format == RecordingFormat::mp4 && settings.systemAudio && m_services.connectSystemSound)
+        earlySound = m_services.connectSystemSound();
     if (settings.countdownSeconds > 0) {
         setPhase(Phase::countingDown);
         QCoro::Task<bool> counting =
@@ -196,8 +203,9 @@ QCoro::Task<void> RecordingSessionManager::start(QScreen *screen, QRect region, 
         }
         temporaryFolder = *made;
     }
-    const Plan plan = makePlan(settings, region, m_services.pixelRatio(screen), m_services.displayID(screen),
-                               saveFolder, temporaryFolder, timestamp);
+    Plan plan = makePlan(settings, region, m_services.pixelRatio(screen), m_services.displayID(screen), saveFolder,
+                         temporaryFolder, timestamp);
+    plan.configuration.earlySystemSound = std::move(earlySound);
     m_recorder = m_services.makeRecorder(plan.configuration);
     QCoro::Task<Expected<void, RecorderError>> starting = m_recorder->start();
     const Expected<void, RecorderError> started = co_await starting;
@@ -375,7 +383,7 @@ void RecordingSessionManager::keepAfterFailedGif(const QString &temporaryMp4, co
         keepRecordingAfterFailedGif(temporaryMp4, m_services.saveFolder(), finish.timestamp, nullptr);
     if (kept)
         m_services.addToHistory(*kept);
-    const QString message = kept ? failedGifMessage(error, *kept) : error;
+    const QString message = kept ? failedGifMessage(error, *kept) : unmovedGifRecordingMessage(error, temporaryMp4);
     if (!m_quitting)
         m_services.toast(message, errorIcon);
     qCCritical(lcCapture, "Recording failed: %s", qUtf8Printable(message));

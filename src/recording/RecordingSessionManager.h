@@ -55,6 +55,10 @@ public:
         // Counts down; false when the user (or a quit) cancelled it.
         std::function<QCoro::Task<bool>(int seconds, QScreen *screen, QString message)> countdown;
         std::function<void()> cancelCountdown;
+        // Connects the system's sound as the countdown begins, for the
+        // recorder to take over (its sink may have rendered far ahead).
+        // Skipped when empty.
+        std::function<std::shared_ptr<EarlySystemSound>()> connectSystemSound;
         // Without a countdown: waits until the screen under the selection
         // overlay, which has just gone, has been drawn again, so the first
         // frames show no overlay. Skipped when empty.

@@ -78,6 +78,7 @@ void ScreenRecorder::Engine::joinAll()
 
 void ScreenRecorder::Engine::push(Item item)
 {
+    bool firstSound = false;
     {
         std::lock_guard lock(mutex);
         if (auto *video = std::get_if<VideoItem>(&item)) {
@@ -86,6 +87,10 @@ void ScreenRecorder::Engine::push(Item item)
                 return;
             }
         } else if (auto *sound = std::get_if<AudioItem>(&item)) {
+            if (size_t(sound->track) < soundHeard.size() && !soundHeard[size_t(sound->track)]) {
+                soundHeard[size_t(sound->track)] = true;
+                firstSound = true;
+            }
             if (audioQueued + sound->frames() > kAudioQueueFrames)
                 return;
             audioQueued += sound->frames();
@@ -93,6 +98,8 @@ void ScreenRecorder::Engine::push(Item item)
         queue.push_back(std::move(item));
     }
     wake.notify_one();
+    if (firstSound)
+        soundWake.notify_all();
 }
 
 void ScreenRecorder::Engine::removePart()
@@ -118,8 +125,10 @@ ScreenRecorder::~ScreenRecorder()
         std::lock_guard lock(d->mutex);
         d->abandoned = true;
         // A start still in progress undoes itself on its worker.
-        if (d->starting)
+        if (d->starting) {
+            d->soundWake.notify_all();
             return;
+        }
     }
     if (d->started && !d->stopRequested) {
         cancel();

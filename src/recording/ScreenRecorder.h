@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+class EarlySystemSound;
+
 // Every failure of a recording, at its start or its end.
 struct RecorderError {
     QString text;
@@ -52,6 +54,9 @@ public:
         QSet<QString> excludedWindowTitles;
         // Create the file readable by its owner only (a temporary recording).
         bool privateFile = false;
+        // The system's sound connected during the countdown, taken over in
+        // place of a connection of its own (with `systemAudio`).
+        std::shared_ptr<EarlySystemSound> earlySystemSound;
     };
 
     // Counters for the benchmark and the log.
@@ -76,8 +81,9 @@ public:
 
     const Configuration &configuration() const;
 
-    // Opens the audio sources and the file and starts capturing. Nothing is
-    // left behind when it fails.
+    // Opens the audio sources and the file and starts capturing once every
+    // source delivers sound (2.5 s at most), so the file has sound from its
+    // first frame. Nothing is left behind when it fails.
     QCoro::Task<Expected<void, RecorderError>> start();
     // Return at once; the tick thread takes them at its next tick, with a
     // grab of its own so a still screen keeps its time up to the pause and
@@ -85,10 +91,11 @@ public:
     void pause();
     void resume();
     // Ends capture, holds the last frame until now (or until the pause when
-    // paused), waits for the sound up to now (2.5 s at most), finishes the
-    // file and gives it its name: the final path. With a
-    // deadline, gives up waiting after it ("finishWriting -110"); the file is
-    // then still playable under its ".part" name.
+    // paused), waits for the sound up to now (2.5 s at most, and not for a
+    // source that has delivered nothing for 0.4 s), finishes the file and
+    // gives it its name: the final path. With a deadline, gives up waiting
+    // after it ("finishWriting -110"); the file is then still playable under
+    // its ".part" name.
     QCoro::Task<Expected<QString, RecorderError>> stop(
         std::chrono::milliseconds deadline = std::chrono::milliseconds(-1));
     // Ends capture and removes the file being written.

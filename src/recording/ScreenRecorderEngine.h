@@ -104,6 +104,8 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     std::deque<recorder::Item> queue;
     FrameQueueBudget videoBudget{recorder::kVideoQueueDepth, recorder::kVideoQueueBytes};
     qint64 audioQueued = 0; // frames
+    std::vector<bool> soundHeard; // per source: it delivered sound (guarded by mutex)
+    std::condition_variable soundWake;
 
     std::mutex tickMutex;
     std::condition_variable tickWake;
@@ -126,6 +128,8 @@ struct ScreenRecorder::Engine : std::enable_shared_from_this<Engine> {
     Expected<void, RecorderError> setUp(const QHash<QString, double> &scales);
     Expected<void, RecorderError> openAudio();
     Expected<void, RecorderError> startAudio();
+    // Until every source has delivered (or the owner went away), bounded.
+    void waitForSound();
     void captureLoop();
     void frameLoop();
     void recorderLoop();

@@ -5,6 +5,7 @@
 #include "capture/CaptureEngine.h"
 #include "core/Log.h"
 #include "platform/X11ScreenGrabber.h"
+#include "recording/EarlySystemSound.h"
 #include "recording/Mp4Writer.h"
 #include "recording/PulseAudioSource.h"
 #include "recording/RecordingTimeline.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <unistd.h>
 
 using namespace recorder;
@@ -23,6 +25,10 @@ namespace {
 constexpr size_t kGrabBufferBytes = size_t(160) << 20;
 constexpr int kMinGrabBuffers = 3;
 constexpr int kMaxGrabBuffers = 6;
+// How long the first frame waits for every source's first sound: a sink
+// renders at most two seconds ahead, and a monitor connected meanwhile
+// delivers only what comes after that.
+constexpr auto kSoundStartWait = std::chrono::milliseconds(2500);
 // The platform's reasons are English and technical: they go to the log,
 // the user reads this.
 const QString cannotReadScreenText = QStringLiteral("无法读取屏幕画面");
@@ -35,7 +41,11 @@ Expected<void, RecorderError> ScreenRecorder::Engine::openAudio()
 {
     QString why;
     if (config.systemAudio) {
-        auto source = PulseAudioSource::open(PulseAudioSource::Kind::system, &why);
+        std::unique_ptr<PulseAudioSource> source;
+        if (config.earlySystemSound)
+            source = config.earlySystemSound->take();
+        if (!source)
+            source = PulseAudioSource::open(PulseAudioSource::Kind::system, &why);
         if (!source) {
             qCWarning(lcCapture, "System audio unavailable: %s", qUtf8Printable(why));
             return unexpected(RecorderError::setupFailed(systemAudioText));
@@ -57,6 +67,10 @@ Expected<void, RecorderError> ScreenRecorder::Engine::openAudio()
 
 Expected<void, RecorderError> ScreenRecorder::Engine::startAudio()
 {
+    {
+        std::lock_guard lock(mutex);
+        soundHeard.assign(audio.size(), false);
+    }
     std::weak_ptr<Engine> weak = shared_from_this();
     for (size_t i = 0; i < audio.size(); ++i) {
         const int track = int(i);
@@ -84,6 +98,17 @@ Expected<void, RecorderError> ScreenRecorder::Engine::startAudio()
         }
     }
     return {};
+}
+
+void ScreenRecorder::Engine::waitForSound()
+{
+    std::unique_lock lock(mutex);
+    const bool flowing = soundWake.wait_for(lock, kSoundStartWait, [this] {
+        return abandoned || std::all_of(soundHeard.begin(), soundHeard.end(), [](bool heard) { return heard; });
+    });
+    if (!flowing)
+        qCWarning(lcCapture, "A sound source delivered nothing within %lld ms; recording without waiting for it",
+                  qint64(kSoundStartWait.count()));
 }
 
 Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString, double> &scales)
@@ -171,6 +196,9 @@ Expected<void, RecorderError> ScreenRecorder::Engine::setUp(const QHash<QString,
         joinAll();
         return flowing;
     }
+    // A monitor connected just now may deliver nothing for a while (its sink
+    // rendered ahead before); the picture starts with the sound.
+    waitForSound();
     frameThread = std::thread([self] { self->frameLoop(); });
     captureThread = std::thread([self] { self->captureLoop(); });
     bool ownerGone = false;

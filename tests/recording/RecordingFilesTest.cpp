@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <QRandomGenerator>
@@ -91,7 +92,7 @@ TEST(RecordingFiles, PartsAreExclusiveAndRenamedWithoutOverwriting)
     EXPECT_FALSE(why.isEmpty());
 }
 
-TEST(RecordingFiles, TemporaryFolderIsPrivateAndLeftoversGo)
+TEST(RecordingFiles, TemporaryFolderIsPrivateAndLeftoversAreKept)
 {
     QTemporaryDir home;
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path()));
@@ -102,11 +103,20 @@ TEST(RecordingFiles, TemporaryFolderIsPrivateAndLeftoversGo)
     ASSERT_EQ(::stat(QFile::encodeName(*folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A crashed run's recording goes; a folder holding something else keeps
-    // that, and a link to a folder is not followed.
-    writeFile(QDir(*folder).filePath(temporaryRecordingName(QStringLiteral("2026-01-01 00.00.00"))), "old");
+    // An earlier run's finished recording, and the unfinished ".part" of
+    // another that shows a picture, are kept; a ".part" cut off before its
+    // first frame goes; a folder holding something else keeps that, and a
+    // link to a folder is not followed.
+    ASSERT_FALSE(writeSyntheticTestVideo(QDir(*folder).filePath(temporaryRecordingName(QStringLiteral("2026-01-01 00.00.00"))),
+                                         15, 320, 240)
+                     .has_value());
+    const std::optional<QString> cut = makeRecordingTempFolder();
+    ASSERT_TRUE(cut);
+    const QString playable = QDir(*cut).filePath(QStringLiteral(".quorvel-rec-2026-01-02 00.00.00.mp4.2.part"));
+    ASSERT_FALSE(writeSyntheticTestVideo(playable, 15, 160, 120).has_value());
     const std::optional<QString> other = makeRecordingTempFolder();
     ASSERT_TRUE(other);
+    writeFile(QDir(*other).filePath(QStringLiteral(".quorvel-rec-2026-01-03 00.00.00.mp4.part")), "no frame");
     writeFile(QDir(*other).filePath(QStringLiteral("notes.txt")), "keep");
     QTemporaryDir outside;
     writeFile(outside.filePath(QStringLiteral("quorvel-rec-x.mp4")), "outside");
@@ -114,8 +124,25 @@ TEST(RecordingFiles, TemporaryFolderIsPrivateAndLeftoversGo)
                         QFile::encodeName(home.filePath(QStringLiteral("Quorvel/rec-LINKED"))).constData()),
               0);
 
-    EXPECT_EQ(removeStaleRecordingTempFolders(), 1);
+    // A save folder it cannot move into leaves every recording in place.
+    QTemporaryDir save;
+    HistoryStore store(save.filePath(QStringLiteral("history.json")), noText());
+    EXPECT_TRUE(keepStaleRecordings(save.filePath(QStringLiteral("missing")), &store).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(QDir(*folder).filePath(temporaryRecordingName(QStringLiteral("2026-01-01 00.00.00")))));
+    EXPECT_TRUE(QFileInfo::exists(playable));
+    EXPECT_TRUE(store.entries().isEmpty());
+
+    const QStringList kept = keepStaleRecordings(save.path(), &store);
+    const QStringList expected = {save.filePath(QStringLiteral("Quorvel 2026-01-01 00.00.00.mp4")),
+                                  save.filePath(QStringLiteral("Quorvel 2026-01-02 00.00.00.mp4"))};
+    EXPECT_EQ(QSet<QString>(kept.begin(), kept.end()), QSet<QString>(expected.begin(), expected.end()));
+    for (const QString &path : expected)
+        EXPECT_FALSE(recordingThumbnail(path).isNull()) << qPrintable(path);
+    ASSERT_EQ(store.entries().size(), 2);
+    EXPECT_EQ(store.entries()[0].kind, HistoryKind::recording);
     EXPECT_FALSE(QFileInfo::exists(*folder));
+    EXPECT_FALSE(QFileInfo::exists(*cut));
+    EXPECT_FALSE(QFileInfo::exists(QDir(*other).filePath(QStringLiteral(".quorvel-rec-2026-01-03 00.00.00.mp4.part"))));
     EXPECT_EQ(contents(QDir(*other).filePath(QStringLiteral("notes.txt"))), QByteArray("keep"));
     EXPECT_EQ(contents(outside.filePath(QStringLiteral("quorvel-rec-x.mp4"))), QByteArray("outside"));
     qunsetenv("XDG_CACHE_HOME");

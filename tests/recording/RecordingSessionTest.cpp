@@ -2,6 +2,7 @@
 // clock and ticker: starts refused while busy, failures, delivery, GIF
 // finishing and its failure, pause bookkeeping, the maximum duration, cancel
 // and quit.
+#include "recording/EarlySystemSound.h"
 #include "recording/RecordingClipboard.h"
 #include "recording/RecordingSessionManager.h"
 #include "support/TestSupport.h"
@@ -339,6 +340,20 @@ TEST(RecordingSession, GifFinishingAndItsFailure)
         EXPECT_TRUE(f.clipboard.isEmpty());
         EXPECT_EQ(f.toasts.last(), QStringLiteral("转码失败：视频读取失败，录像已另存为 ") + kept + " |xmark.circle");
     }
+    {
+        // The save folder went away meanwhile: the MP4 stays where it is, and
+        // the toast says where.
+        Fixture f;
+        f.transcodeFails = true;
+        f.start(f.settings(RecordingFormat::gif));
+        ASSERT_TRUE(f.reach(Phase::recording));
+        ASSERT_TRUE(QDir(f.saveFolder()).removeRecursively());
+        f.session->stop();
+        ASSERT_TRUE(f.reach(Phase::idle));
+        EXPECT_TRUE(QFileInfo::exists(f.tempMp4()));
+        EXPECT_TRUE(f.history.isEmpty());
+        EXPECT_EQ(f.toasts.last(), QStringLiteral("转码失败：视频读取失败，录像仍在 ") + f.tempMp4() + " |xmark.circle");
+    }
 }
 
 TEST(RecordingSession, RecorderParameters)
@@ -565,6 +580,46 @@ TEST(RecordingSession, NoCountdownWaitsForTheScreenToSettle)
         ASSERT_TRUE(f.reach(Phase::recording));
         EXPECT_EQ(settles, countdown == 0 ? 1 : 0);
         EXPECT_EQ(f.script.configurations.size(), 1u);
+    }
+}
+
+// The system's sound is connected before the countdown runs and handed to
+// the recorder; a GIF or a recording without system sound connects nothing.
+TEST(RecordingSession, SystemSoundConnectsAsTheCountdownBegins)
+{
+    struct Case {
+        RecordingFormat format;
+        bool systemAudio;
+        bool connects;
+    };
+    for (const Case c : {Case{RecordingFormat::mp4, true, true}, Case{RecordingFormat::mp4, false, false},
+                         Case{RecordingFormat::gif, true, false}}) {
+        SCOPED_TRACE(std::string(c.format == RecordingFormat::gif ? "gif" : "mp4") + (c.systemAudio ? " sys" : ""));
+        Fixture f;
+        std::shared_ptr<EarlySystemSound> connected;
+        int connections = 0;
+        std::optional<int> connectionsAtCountdown;
+        RecordingSessionManager::Services &s = f.session->services();
+        s.connectSystemSound = [&] {
+            ++connections;
+            connected = EarlySystemSound::connect();
+            return connected;
+        };
+        s.countdown = [&, countdown = s.countdown](int seconds, QScreen *screen, QString message) {
+            connectionsAtCountdown = connections;
+            return countdown(seconds, screen, message);
+        };
+        RecordingSettings r = f.settings(c.format, 3);
+        r.systemAudio = c.systemAudio;
+        r.microphone = true;
+        f.start(r);
+        ASSERT_TRUE(f.reach(Phase::recording));
+        EXPECT_EQ(connectionsAtCountdown, std::optional<int>(c.connects ? 1 : 0));
+        EXPECT_EQ(connections, c.connects ? 1 : 0);
+        ASSERT_EQ(f.script.configurations.size(), 1u);
+        EXPECT_EQ(f.script.configurations[0].earlySystemSound, connected);
+        f.session->stop();
+        ASSERT_TRUE(f.reach(Phase::idle));
     }
 }
 

@@ -2,9 +2,13 @@
 // the null sink and the 880 Hz microphone are heard from the first frame to
 // the stop without holes, a beep lines up with the flash shown with it, and
 // both tracks play (enabled, titled). A player of our own keeps the sink in
-// short blocks, as any low-latency player on a desktop does.
+// short blocks, as any low-latency player on a desktop does; without it the
+// sink renders the sine up to two seconds ahead, and what already plays when
+// a recording starts must still be heard from its first frame, with or
+// without a countdown.
 #include "RecordingTestSupport.h"
 #include "SoundCheck.h"
+#include "recording/RecordingSessionManager.h"
 #include "recording/ScreenRecorder.h"
 #include "support/AwaitTask.h"
 #include "support/TestSupport.h"
@@ -16,10 +20,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QCoro/QCoroTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace recordingtest;
@@ -60,6 +67,34 @@ ScreenRecorder::Configuration configuration(const QString &folder, bool micropho
     config.systemAudio = true;
     config.microphone = microphone;
     return config;
+}
+
+// Sound heard in `track` of `file` (10-ms windows of `frequency`): from at
+// most 100 ms after the first frame to the end of the picture (`duration`, s),
+// with no quiet stretch over 20 ms.
+void expectHeardThroughout(const QString &file, int track, double frequency, double duration)
+{
+    const soundcheck::Presence heard =
+        soundcheck::presence(soundcheck::windowTone(soundcheck::decodeTrack(file, track), frequency), 0.02);
+    ASSERT_TRUE(heard.any);
+    EXPECT_LE(heard.firstUs, 100000);
+    EXPECT_LE(heard.longestGapUs, 20000);
+    EXPECT_GE(double(heard.endUs) / 1e6, duration - 0.04);
+}
+
+QJsonArray streamsOf(const QString &file)
+{
+    return QJsonDocument::fromJson(run(QStringLiteral("ffprobe"),
+                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                                        QStringLiteral("-of"), QStringLiteral("json"), file}))
+        .object()
+        .value(QStringLiteral("streams"))
+        .toArray();
+}
+
+double durationOf(const QJsonValue &stream)
+{
+    return stream.toObject().value(QStringLiteral("duration")).toString().toDouble();
 }
 
 class RecordingSoundX11 : public ::testing::Test {
@@ -142,22 +177,19 @@ TEST_F(RecordingSoundX11, SoundRunsFromTheFirstFrameToTheStopWithoutHolesOnBothE
     }
 
     // The picture lasts until the stop; sound is heard from at most 100 ms
-    // after its first frame to the stop and not beyond (an AAC frame is
-    // 21 ms), with no quiet 10-ms stretch over 20 ms.
-    const double duration = streams[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
+    // after its first frame to the stop and not beyond (an AAC frame is 21 ms),
+    // with no quiet 10-ms stretch over 20 ms.
+    const double duration = durationOf(streams[0]);
     EXPECT_NEAR(duration, double(stoppedAt - startedAt) / 1e6, 0.3);
     for (int i = 1; i <= 2; ++i)
-        EXPECT_LE(streams[i].toObject().value(QStringLiteral("duration")).toString().toDouble(), duration + 0.045);
-    const double frequencies[] = {440, 880};
-    for (int track = 0; track < 2; ++track) {
-        SCOPED_TRACE(track == 0 ? "system sound" : "microphone");
-        const std::vector<float> samples = soundcheck::decodeTrack(file, track);
-        const std::vector<double> tone = soundcheck::windowTone(samples, frequencies[track]);
-        const soundcheck::Presence heard = soundcheck::presence(tone, 0.02);
-        ASSERT_TRUE(heard.any);
-        EXPECT_LE(heard.firstUs, 100000);
-        EXPECT_LE(heard.longestGapUs, 20000);
-        EXPECT_GE(double(heard.endUs) / 1e6, duration - 0.04);
+        EXPECT_LE(durationOf(streams[i]), duration + 0.045);
+    {
+        SCOPED_TRACE("system sound");
+        expectHeardThroughout(file, 0, 440, duration);
+    }
+    {
+        SCOPED_TRACE("microphone");
+        expectHeardThroughout(file, 1, 880, duration);
     }
 }
 
@@ -230,23 +262,139 @@ TEST_F(RecordingSoundX11, APauseCutsTheSameTimeOutOfSoundAndPicture)
         },
         &stoppedAt, &recorder);
     ASSERT_FALSE(file.isEmpty());
-    const QJsonArray streams =
-        QJsonDocument::fromJson(run(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"),
-                                                                QStringLiteral("-show_streams"), QStringLiteral("-of"),
-                                                                QStringLiteral("json"), file}))
-            .object()
-            .value(QStringLiteral("streams"))
-            .toArray();
+    const QJsonArray streams = streamsOf(file);
     ASSERT_EQ(streams.size(), 2);
-    const double video = streams[0].toObject().value(QStringLiteral("duration")).toString().toDouble();
-    const double sound = streams[1].toObject().value(QStringLiteral("duration")).toString().toDouble();
+    const double video = durationOf(streams[0]);
     EXPECT_NEAR(video, 2.0, 0.3); // the paused 1.5 s are gone
-    EXPECT_NEAR(sound, video, 0.045);
+    EXPECT_NEAR(durationOf(streams[1]), video, 0.045);
     // The sound on both sides of the cut joins without a hole.
+    expectHeardThroughout(file, 0, 440, video);
+}
+
+namespace {
+
+bool sinkRendersFarAhead()
+{
+    const std::optional<qint64> ahead = soundcheck::sinkRenderedAheadUs("ci_sink");
+    return ahead && *ahead >= 1000000;
+}
+
+// No player of our own here: only the desktop's sine plays into the sink,
+// which renders it up to two seconds ahead. Each recording goes through the
+// session as the app starts one, with the countdown of the parameter (s).
+class PrePlayingSoundX11 : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::haveX11())
+            GTEST_SKIP() << "needs the test X server";
+        ASSERT_TRUE(dir.isValid());
+        window.QWidget::show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.show(dark);
+    }
+
+    QTemporaryDir dir;
+    Probe window;
+};
+
+} // namespace
+
+TEST_P(PrePlayingSoundX11, WhatAlreadyPlaysIsHeardFromTheFirstFrameToTheStop)
+{
+    const int countdown = GetParam();
+    RecordingSessionManager::Services s = RecordingSessionManager::defaultServices();
+    QStringList toasts, history;
+    s.toast = [&](const QString &text, const QString &) { toasts << text; };
+    s.addToHistory = [&](const QString &path) { history << path; };
+    s.copyToClipboard = [](const QString &) {};
+    s.saveFolder = [&] { return dir.path(); };
+    s.makeChrome = nullptr;
+    // The countdown runs out at the worst moment: just after the sink has
+    // rendered far ahead (unless sound connected earlier keeps it from that).
+    s.countdown = [](int seconds, QScreen *, QString) -> QCoro::Task<bool> {
+        auto counting = QCoro::sleepFor(std::chrono::seconds(seconds));
+        co_await counting;
+        testsupport::waitUntil(sinkRendersFarAhead, 2500);
+        co_return true;
+    };
+    RecordingSessionManager session(s);
+    RecordingSettings settings;
+    settings.countdownSeconds = countdown;
+    settings.systemAudio = true;
+    settings.microphone = true;
+    settings.showCursor = false;
+    if (countdown == 0) {
+        ASSERT_TRUE(testsupport::waitUntil(sinkRendersFarAhead, 5000)) << "the sink does not render ahead";
+    }
+
+    session.start(QGuiApplication::primaryScreen(), probeRect, settings);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return session.isActive(); }, 20000)) << qPrintable(toasts.join(';'));
+    QTest::qWait(1500);
+    session.stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return session.phase() == RecordingSessionManager::Phase::idle; }, 30000));
+    ASSERT_EQ(history.size(), 1) << qPrintable(toasts.join(';'));
+
+    const QJsonArray streams = streamsOf(history.first());
+    ASSERT_EQ(streams.size(), 3);
+    const double duration = durationOf(streams[0]);
+    EXPECT_GE(duration, 1.3);
+    {
+        SCOPED_TRACE("system sound");
+        expectHeardThroughout(history.first(), 0, 440, duration);
+    }
+    {
+        SCOPED_TRACE("microphone");
+        expectHeardThroughout(history.first(), 1, 880, duration);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Countdowns, PrePlayingSoundX11, ::testing::Values(3, 0),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Countdown" + std::to_string(info.param) + "s";
+                         });
+
+// A source that stops delivering (its sink suspended) does not hold the stop
+// for the two and a half seconds the stop may wait for late sound; the file
+// still lasts until the stop and keeps the sound heard before the silence.
+TEST(QuietSoundX11, ASourceGoneQuietDoesNotHoldTheStop)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Probe window;
+    window.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.show(dark);
+    auto suspend = [](bool on) {
+        return QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("suspend-sink"), QStringLiteral("ci_sink"),
+                                                           on ? QStringLiteral("1") : QStringLiteral("0")});
+    };
+    struct Resume {
+        std::function<int(bool)> suspend;
+        ~Resume() { suspend(false); }
+    } resume{suspend};
+
+    ScreenRecorder recorder(configuration(dir.path(), false));
+    const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
+    ASSERT_TRUE(started.hasValue()) << started.error().userMessage().toStdString();
+    QTest::qWait(1000);
+    ASSERT_EQ(suspend(true), 0);
+    QTest::qWait(800);
+    const qint64 stopping = soundcheck::monotonicUs();
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop(std::chrono::seconds(30)));
+    const qint64 took = soundcheck::monotonicUs() - stopping;
+    ASSERT_TRUE(stopped.hasValue()) << stopped.error().userMessage().toStdString();
+    std::printf("stop took %lld ms\n", took / 1000);
+    EXPECT_LT(took, 2000000) << "the stop waited for a source that had gone quiet";
+
+    const QJsonArray streams = streamsOf(*stopped);
+    ASSERT_EQ(streams.size(), 2);
+    EXPECT_NEAR(durationOf(streams[0]), 1.8, 0.3);
     const soundcheck::Presence heard =
-        soundcheck::presence(soundcheck::windowTone(soundcheck::decodeTrack(file, 0), 440), 0.02);
+        soundcheck::presence(soundcheck::windowTone(soundcheck::decodeTrack(*stopped, 0), 440), 0.02);
     ASSERT_TRUE(heard.any);
     EXPECT_LE(heard.firstUs, 100000);
-    EXPECT_LE(heard.longestGapUs, 20000);
-    EXPECT_GE(double(heard.endUs) / 1e6, video - 0.04);
+    EXPECT_GE(heard.endUs, 900000);
 }

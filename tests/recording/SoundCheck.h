@@ -153,6 +153,47 @@ private:
     std::optional<qint64> m_playsAt;
 };
 
+// How far ahead of the present a sink has rendered its sound (its latency),
+// in µs; nothing when it cannot be asked. A sink that only a stream without a
+// latency wish plays into (the test desktop's own sine) renders up to two
+// seconds ahead, and its monitor delivers nothing of that stretch to a
+// stream connected after it was rendered.
+inline std::optional<qint64> sinkRenderedAheadUs(const char *sink)
+{
+    pa_mainloop *loop = pa_mainloop_new();
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "sink probe");
+    std::optional<qint64> ahead;
+    bool done = false;
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && pa_context_get_state(context) != PA_CONTEXT_READY)
+            pa_mainloop_iterate(loop, 1, nullptr);
+        struct Answer {
+            std::optional<qint64> *ahead;
+            bool *done;
+        } answer{&ahead, &done};
+        if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+            pa_operation *op = pa_context_get_sink_info_by_name(
+                context, sink,
+                [](pa_context *, const pa_sink_info *info, int eol, void *data) {
+                    auto *a = static_cast<Answer *>(data);
+                    if (info)
+                        *a->ahead = qint64(info->latency);
+                    if (eol)
+                        *a->done = true;
+                },
+                &answer);
+            while (op && !done && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+                pa_mainloop_iterate(loop, 1, nullptr);
+            if (op)
+                pa_operation_unref(op);
+        }
+        pa_context_disconnect(context);
+    }
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return ahead;
+}
+
 // One track of a file as mono 48 kHz floats, from its first sample (time 0
 // of the file).
 inline std::vector<float> decodeTrack(const QString &file, int track)
