@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include <iconv.h>
@@ -58,6 +59,18 @@ QImage lineImage(const QImage &gray, const QRect &r, double factor)
 }
 
 } // namespace
+
+bool ScreenReader::readAsLatin(const QString &text, const QSize &box)
+{
+    qsizetype glyphs = 0;
+    for (uint c : text.toUcs4()) {
+        if (c >= 0x80)
+            return false;
+        if (c != ' ')
+            ++glyphs;
+    }
+    return glyphs > 0 && double(box.width()) / box.height() / double(glyphs) < latinGlyphWidth;
+}
 
 ScreenReader::ScreenReader() = default;
 
@@ -203,7 +216,7 @@ ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const 
     return r;
 }
 
-ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &line, bool block,
+ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &line, const QSize &box, bool block,
                                                 const std::function<bool()> &stop, QString *error)
 {
     tesseract::TessBaseAPI *primary = engine(engines, QString::fromLatin1(primaryLanguages), error);
@@ -226,12 +239,17 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
     // A sure reading of Latin text is final; an unsure one with Han
     // characters may be Traditional Chinese or Japanese kanji; a poor one may
     // be any script, or Chinese that the English model claimed ("截图已保存"
-    // read as "SACRE").
+    // read as "SACRE"), unless its letters have Latin's width.
     QStringList others;
-    if (best.confidence < foreignConfidence)
+    if (best.confidence < foreignConfidence && (block || !readAsLatin(best.text, box)))
         others = QStringList{QStringLiteral("chi_sim")} + otherLanguages();
     else if (hasScript(best.text, isHan))
         others = {QStringLiteral("chi_tra"), QStringLiteral("jpn")};
+    if (others.isEmpty())
+        return best;
+    // Few lines come this far: the lanes share one set of these engines
+    // rather than each loading every model again.
+    const std::lock_guard<std::mutex> lock(m_othersMutex);
     // Each reading counts only when it shows its own script and is clearly
     // surer than the one before. Traditional must be far surer: the
     // Traditional model reads Simplified text as its traditional forms with
@@ -241,7 +259,7 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
         if (stop())
             break;
         QString ignored;
-        tesseract::TessBaseAPI *api = engine(engines, languages, &ignored);
+        tesseract::TessBaseAPI *api = engine(m_others, languages, &ignored);
         if (!api)
             continue;
         const Reading other = readLine(api, line, block, stop);
@@ -301,8 +319,8 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
             const bool block = box.height() * 10 > typical * 17;
             const int height = block ? typical : box.height();
             const double factor = std::clamp(double(targetLinePixels) / std::max(1, height), 1.0, 3.0);
-            readings[size_t(i)] = bestReading(m_lanes[size_t(lane)], lineImage(gray, box, factor), block, stop,
-                                              &errors[size_t(lane)]);
+            readings[size_t(i)] = bestReading(m_lanes[size_t(lane)], lineImage(gray, box, factor), box.size(),
+                                              block, stop, &errors[size_t(lane)]);
             if (!errors[size_t(lane)].isEmpty())
                 failed = true;
         }
@@ -348,6 +366,9 @@ void ScreenReader::unload()
         for (auto &[languages, api] : engines)
             api->End();
     m_lanes.clear();
+    for (auto &[languages, api] : m_others)
+        api->End();
+    m_others.clear();
 }
 
 } // namespace ocr
