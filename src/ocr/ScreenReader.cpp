@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <iconv.h>
@@ -72,7 +73,7 @@ bool ScreenReader::readAsLatin(const QString &text, const QSize &box)
     return glyphs > 0 && double(box.width()) / box.height() / double(glyphs) < latinGlyphWidth;
 }
 
-ScreenReader::ScreenReader() = default;
+ScreenReader::ScreenReader(Purpose purpose) : m_purpose(purpose) {}
 
 ScreenReader::~ScreenReader()
 {
@@ -175,7 +176,7 @@ tesseract::TessBaseAPI *ScreenReader::engine(Engines &engines, const QString &la
 void ScreenReader::loadFirstPass(Engines &engines)
 {
     const QString primary = QString::fromLatin1(primaryLanguages), chinese = QString::fromLatin1(chineseLanguages);
-    if (engines.count(primary) || engines.count(chinese))
+    if (engines.count(primary) || engines.count(chinese) || m_purpose == Purpose::index)
         return;
     // Each takes about half a second to load, and a line with Chinese needs
     // both: a cold start loads them side by side.
@@ -219,6 +220,13 @@ ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const 
 ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &line, const QSize &box, bool block,
                                                 const std::function<bool()> &stop, QString *error)
 {
+    if (m_purpose == Purpose::index) {
+        // English leading keeps the spaces between English words, which
+        // a search needs; every word English is unsure of is read as
+        // Simplified Chinese.
+        tesseract::TessBaseAPI *api = engine(engines, QString::fromLatin1(primaryLanguages), error);
+        return api ? readLine(api, line, block, stop) : Reading{};
+    }
     tesseract::TessBaseAPI *primary = engine(engines, QString::fromLatin1(primaryLanguages), error);
     if (!primary)
         return {};
@@ -274,8 +282,13 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
                          : languages == QLatin1String("kor")   ? hasScript(other.text, isHangul)
                          : traditional                         ? hasTraditionalOnlyForms(other.text)
                                                                : hasScript(other.text, isHan);
-        if (shows)
-            best = other;
+        if (!shows)
+            continue;
+        best = other;
+        // A sure reading in its own script: the languages after it would
+        // have to be surer still, and never are.
+        if (best.confidence >= sureConfidence)
+            break;
     }
     return best;
 }
@@ -310,10 +323,18 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
 
     std::vector<Reading> readings(size_t(boxes.size()));
     std::vector<QString> errors(static_cast<size_t>(lanes));
+    // The longest lines first: a long line left for last would keep one lane
+    // busy while the others have nothing left to read.
+    std::vector<int> order(size_t(boxes.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&boxes](int a, int b) {
+        return qint64(boxes[a].width()) * boxes[a].height() > qint64(boxes[b].width()) * boxes[b].height();
+    });
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
     auto work = [&](int lane) {
-        for (int i = next++; i < boxes.size() && !failed && !stop(); i = next++) {
+        for (int n = next++; n < boxes.size() && !failed && !stop(); n = next++) {
+            const int i = order[size_t(n)];
             const QRect &box = boxes[i];
             // Lines touching each other come as one box: read those as a block.
             const bool block = box.height() * 10 > typical * 17;

@@ -32,7 +32,12 @@ namespace ocr {
 
 class ScreenReader {
 public:
-    ScreenReader();
+    // What the text is read for. The panel: the best reading, in every
+    // language a line asks for. The history's search index: the first
+    // reading alone, one engine for every line, as each loaded pair costs
+    // about 60 MB and the index runs after every save.
+    enum class Purpose { panel, index };
+    explicit ScreenReader(Purpose purpose = Purpose::panel);
     ~ScreenReader();
     ScreenReader(const ScreenReader &) = delete;
     ScreenReader &operator=(const ScreenReader &) = delete;
@@ -111,6 +116,7 @@ private:
     // The engines of the other languages, one set for all lanes.
     Engines m_others;
     std::mutex m_othersMutex;
+    Purpose m_purpose;
     bool m_failed = false;
     QString m_failure;
 };
