@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -179,14 +180,20 @@ void ScreenReader::loadFirstPass(Engines &engines)
     if (engines.count(primary) || engines.count(chinese) || m_purpose == Purpose::index)
         return;
     // Each takes about half a second to load, and a line with Chinese needs
-    // both: a cold start loads them side by side.
-    std::unique_ptr<tesseract::TessBaseAPI> second;
-    std::thread loader([&second, &chinese] { second = makeEngine(chinese); });
+    // both: a cold start loads the second beside the first, and the first
+    // lines are read while it loads.
+    m_chineseLoading = std::async(std::launch::async, [chinese] { return makeEngine(chinese); });
     QString error; // reported by the first reading, which tries again
     engine(engines, primary, &error);
-    loader.join();
-    if (second)
-        engines[chinese] = std::move(second);
+}
+
+void ScreenReader::takeLoadedChinese(Engines &engines)
+{
+    if (!m_chineseLoading.valid() || m_lanes.empty() || &engines != &m_lanes.front())
+        return;
+    // A failed load is tried again, and reported, by the next lookup.
+    if (std::unique_ptr<tesseract::TessBaseAPI> api = m_chineseLoading.get())
+        engines[QString::fromLatin1(chineseLanguages)] = std::move(api);
 }
 
 ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
@@ -236,6 +243,7 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
     // again with Simplified Chinese leading, which wins unless clearly less
     // sure.
     if (best.ok && hasScript(best.text, isHan)) {
+        takeLoadedChinese(engines);
         if (tesseract::TessBaseAPI *chinese = engine(engines, QString::fromLatin1(chineseLanguages), error)) {
             const Reading again = readLine(chinese, line, block, stop);
             if (again.ok && again.confidence + otherMargin >= best.confidence)
@@ -359,6 +367,8 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
     work(0);
     for (std::thread &t : helpers)
         t.join();
+    if (!m_lanes.empty())
+        takeLoadedChinese(m_lanes.front());
 
     for (const QString &e : errors) {
         if (!e.isEmpty()) {
@@ -383,6 +393,8 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
 
 void ScreenReader::unload()
 {
+    if (!m_lanes.empty())
+        takeLoadedChinese(m_lanes.front());
     for (Engines &engines : m_lanes)
         for (auto &[languages, api] : engines)
             api->End();

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,8 @@ private:
     using Engines = std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>>;
     tesseract::TessBaseAPI *engine(Engines &engines, const QString &languages, QString *error);
     void loadFirstPass(Engines &engines);
+    // Lane 0's Chinese-first engine once its load at a cold start is done.
+    void takeLoadedChinese(Engines &engines);
     static Reading readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
                             const std::function<bool()> &stop);
     Reading bestReading(Engines &engines, const QImage &line, const QSize &box, bool block,
@@ -115,6 +118,7 @@ private:
     std::vector<Engines> m_lanes;
     // The engines of the other languages, one set for all lanes.
     Engines m_others;
+    std::future<std::unique_ptr<tesseract::TessBaseAPI>> m_chineseLoading;
     std::mutex m_othersMutex;
     Purpose m_purpose;
     bool m_failed = false;
