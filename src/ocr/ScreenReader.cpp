@@ -266,37 +266,62 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
     // Few lines come this far: the lanes share one set of these engines
     // rather than each loading every model again.
     const std::lock_guard<std::mutex> lock(m_othersMutex);
+    // The languages read the line side by side, each on its own engine:
+    // the line costs the slowest reading rather than all of them, and a cold
+    // start loads the models side by side too.
+    struct Other {
+        QString languages;
+        tesseract::TessBaseAPI *api = nullptr;
+        std::unique_ptr<tesseract::TessBaseAPI> loaded;
+        Reading reading;
+    };
+    std::vector<Other> readings(size_t(others.size()));
+    for (qsizetype k = 0; k < others.size(); ++k) {
+        readings[size_t(k)].languages = others[k];
+        if (const auto it = m_others.find(others[k]); it != m_others.end())
+            readings[size_t(k)].api = it->second.get();
+    }
+    auto readOne = [&line, block, &stop](Other &o) {
+        if (!o.api) {
+            o.loaded = makeEngine(o.languages);
+            o.api = o.loaded.get();
+        }
+        if (o.api && !stop())
+            o.reading = readLine(o.api, line, block, stop);
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < readings.size(); ++k)
+        threads.emplace_back([&readOne, &o = readings[k]] {
+            limitOpenMPThreadsOnThisThread();
+            readOne(o);
+        });
+    readOne(readings.front());
+    for (std::thread &t : threads)
+        t.join();
+    for (Other &o : readings)
+        if (o.loaded)
+            m_others[o.languages] = std::move(o.loaded);
+
     // Each reading counts only when it shows its own script and is clearly
     // surer than the one before. Traditional must be far surer: the
     // Traditional model reads Simplified text as its traditional forms with
     // nearly the same confidence (测试 → 測試), while Simplified reads real
     // Traditional text poorly (20 to 40 points below).
-    for (const QString &languages : std::as_const(others)) {
-        if (stop())
-            break;
-        QString ignored;
-        tesseract::TessBaseAPI *api = engine(m_others, languages, &ignored);
-        if (!api)
-            continue;
-        const Reading other = readLine(api, line, block, stop);
-        const bool traditional = languages == QLatin1String("chi_tra");
+    for (const Other &o : readings) {
+        const Reading &other = o.reading;
+        const bool traditional = o.languages == QLatin1String("chi_tra");
         // Simplified Chinese comes first: against a poor reading it needs no
         // margin, only its script.
         const float margin = traditional ? traditionalMargin
-                           : languages == QLatin1String("chi_sim") ? 0 : otherMargin;
+                           : o.languages == QLatin1String("chi_sim") ? 0 : otherMargin;
         if (!other.ok || other.confidence < best.confidence + margin)
             continue;
-        const bool shows = languages == QLatin1String("jpn")   ? hasScript(other.text, isKana)
-                         : languages == QLatin1String("kor")   ? hasScript(other.text, isHangul)
-                         : traditional                         ? hasTraditionalOnlyForms(other.text)
-                                                               : hasScript(other.text, isHan);
-        if (!shows)
-            continue;
-        best = other;
-        // A sure reading in its own script: the languages after it would
-        // have to be surer still, and never are.
-        if (best.confidence >= sureConfidence)
-            break;
+        const bool shows = o.languages == QLatin1String("jpn")   ? hasScript(other.text, isKana)
+                         : o.languages == QLatin1String("kor")   ? hasScript(other.text, isHangul)
+                         : traditional                           ? hasTraditionalOnlyForms(other.text)
+                                                                 : hasScript(other.text, isHan);
+        if (shows)
+            best = other;
     }
     return best;
 }
