@@ -2,6 +2,7 @@
 
 #include "ocr/TextLayout.h"
 
+#include "platform/MemoryRelease.h"
 #include "platform/OpenMPThreads.h"
 
 #include <QStringList>
@@ -45,10 +46,19 @@ uchar pageValue(const QImage &gray, const QRect &r)
     return m;
 }
 
+// Lines touching each other come as one box: those are read as a block.
+bool isBlock(const QRect &box, int typical)
+{
+    return box.height() * 10 > typical * 17;
+}
+
 // The line on its own page with a margin (Tesseract misreads characters
 // that touch the image's edge), enlarged to a height the models read well.
-QImage lineImage(const QImage &gray, const QRect &r, double factor)
+QImage lineImage(const QImage &gray, const QRect &r, int typical)
 {
+    const int height = isBlock(r, typical) ? typical : r.height();
+    const double factor =
+        std::clamp(double(ScreenReader::targetLinePixels) / std::max(1, height), 1.0, 3.0);
     const int margin = std::max(4, r.height() / 3);
     QImage page(r.width() + 2 * margin, r.height() + 2 * margin, QImage::Format_Grayscale8);
     page.fill(pageValue(gray, r));
@@ -228,10 +238,9 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
                                                 const std::function<bool()> &stop, QString *error)
 {
     if (m_purpose == Purpose::index) {
-        // English leading keeps the spaces between English words, which
-        // a search needs; every word English is unsure of is read as
-        // Simplified Chinese.
-        tesseract::TessBaseAPI *api = engine(engines, QString::fromLatin1(primaryLanguages), error);
+        // English alone first; the lines it cannot read go to Simplified
+        // Chinese afterwards (readChineseForIndex).
+        tesseract::TessBaseAPI *api = engine(engines, QStringLiteral("eng"), error);
         return api ? readLine(api, line, block, stop) : Reading{};
     }
     tesseract::TessBaseAPI *primary = engine(engines, QString::fromLatin1(primaryLanguages), error);
@@ -369,11 +378,8 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
         for (int n = next++; n < boxes.size() && !failed && !stop(); n = next++) {
             const int i = order[size_t(n)];
             const QRect &box = boxes[i];
-            // Lines touching each other come as one box: read those as a block.
-            const bool block = box.height() * 10 > typical * 17;
-            const int height = block ? typical : box.height();
-            const double factor = std::clamp(double(targetLinePixels) / std::max(1, height), 1.0, 3.0);
-            readings[size_t(i)] = bestReading(m_lanes[size_t(lane)], lineImage(gray, box, factor), box.size(),
+            const bool block = isBlock(box, typical);
+            readings[size_t(i)] = bestReading(m_lanes[size_t(lane)], lineImage(gray, box, typical), box.size(),
                                               block, stop, &errors[size_t(lane)]);
             if (!errors[size_t(lane)].isEmpty())
                 failed = true;
@@ -394,6 +400,8 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
         t.join();
     if (!m_lanes.empty())
         takeLoadedChinese(m_lanes.front());
+    if (m_purpose == Purpose::index && !failed && !stop())
+        readChineseForIndex(gray, boxes, typical, readings, stop, &errors.front());
 
     for (const QString &e : errors) {
         if (!e.isEmpty()) {
@@ -414,6 +422,41 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
     }
     result.ok = true;
     return result;
+}
+
+void ScreenReader::readChineseForIndex(const QImage &gray, const QList<QRect> &boxes, int typical,
+                                       std::vector<Reading> &readings, const std::function<bool()> &stop,
+                                       QString *error)
+{
+    std::vector<qsizetype> chinese;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const Reading &r = readings[size_t(i)];
+        if (!r.ok || r.confidence < foreignConfidence || isBlock(boxes[i], typical)
+            || !readAsLatin(r.text, boxes[i].size()))
+            chinese.push_back(i);
+    }
+    if (chinese.empty())
+        return;
+    // One model in memory at a time: the English one goes before the
+    // Chinese one loads.
+    unload();
+    tesseract::TessBaseAPI::ClearPersistentCache();
+    MemoryRelease::releaseFreedMemory();
+    m_lanes.resize(1);
+    tesseract::TessBaseAPI *api = engine(m_lanes.front(), QStringLiteral("chi_sim"), error);
+    if (!api)
+        return;
+    for (const qsizetype i : chinese) {
+        if (stop())
+            return;
+        const Reading again = readLine(api, lineImage(gray, boxes[i], typical), isBlock(boxes[i], typical), stop);
+        Reading &first = readings[size_t(i)];
+        // Chinese wherever it shows, unless clearly less sure (a terminal's
+        // "#41" is no 机1); else the clearly surer of the two.
+        if (again.ok && (hasScript(again.text, isHan) ? again.confidence + otherMargin >= first.confidence
+                                                      : again.confidence > first.confidence + otherMargin))
+            first = again;
+    }
 }
 
 void ScreenReader::unload()

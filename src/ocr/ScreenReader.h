@@ -34,9 +34,10 @@ namespace ocr {
 class ScreenReader {
 public:
     // What the text is read for. The panel: the best reading, in every
-    // language a line asks for. The history's search index: the first
-    // reading alone, one engine for every line, as each loaded pair costs
-    // about 60 MB and the index runs after every save.
+    // language a line asks for. The history's search index: English alone,
+    // then Simplified Chinese alone for the lines English could not read,
+    // one model in memory at a time: a loaded pair costs about 60 MB, and the
+    // index runs after every save.
     enum class Purpose { panel, index };
     explicit ScreenReader(Purpose purpose = Purpose::panel);
     ~ScreenReader();
@@ -106,6 +107,9 @@ private:
     using Engines = std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>>;
     tesseract::TessBaseAPI *engine(Engines &engines, const QString &languages, QString *error);
     void loadFirstPass(Engines &engines);
+    // The index's second pass (see Purpose).
+    void readChineseForIndex(const QImage &gray, const QList<QRect> &boxes, int typical,
+                             std::vector<Reading> &readings, const std::function<bool()> &stop, QString *error);
     // Lane 0's Chinese-first engine once its load at a cold start is done.
     void takeLoadedChinese(Engines &engines);
     static Reading readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
