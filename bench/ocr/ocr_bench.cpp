@@ -46,11 +46,11 @@ double pssMB(const QString &pid = QStringLiteral("self"))
     return -1;
 }
 
-// This process's PSS plus that of its child processes (the index helper
-// while it runs): what the app costs the system.
-double appAndHelperMB()
+// The PSS of this process's child processes (the index helper while it
+// runs).
+double childrenMB()
 {
-    double sum = pssMB();
+    double sum = 0;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(tasks.filePath(tid + QStringLiteral("/children")));
@@ -126,10 +126,15 @@ void memoryAroundASave(bool helper)
     const QImage screen = desktop1080p();
     settle(500);
     MemoryRelease::releaseFreedMemory();
-    const double before = appAndHelperMB();
-    double peak = before;
+    const double before = pssMB();
+    double peak = before, peakSelf = before, peakHelper = 0;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, appAndHelperMB()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const double self = pssMB(), helperMB = childrenMB();
+        peakSelf = std::max(peakSelf, self);
+        peakHelper = std::max(peakHelper, helperMB);
+        peak = std::max(peak, self + helperMB);
+    });
     sampler.start(25);
     std::optional<QString> text;
     bool done = false;
@@ -143,16 +148,18 @@ void memoryAroundASave(bool helper)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const double readMs = double(t.elapsed());
-    const double after = appAndHelperMB();
+    const double after = pssMB() + childrenMB();
     sampler.stop();
     std::printf("history index of a saved 1080p capture, %s (%lld characters, %.0f ms), in a fresh process: "
-                "PSS of the process and its helper before %.1f MB, peak %.1f MB (+%.1f), done %.1f MB\n",
+                "PSS of the process before %.1f MB, its peak %.1f MB, the helper's peak %.1f MB, both together at "
+                "most %.1f MB (+%.1f), done %.1f MB\n",
                 helper ? "in the helper process" : "with the process's own engines",
-                text ? qsizetype(text->size()) : -1LL, readMs, before, peak, peak - before, after);
-    std::printf("  PSS after the save, each second:");
+                text ? qsizetype(text->size()) : -1LL, readMs, before, peakSelf, peakHelper, peak, peak - before,
+                after);
+    std::printf("  PSS of the process and its helper after the save, each second:");
     for (int s = 1; s <= 30; ++s) {
         settle(1000);
-        std::printf(" %.1f", appAndHelperMB());
+        std::printf(" %.1f", pssMB() + childrenMB());
     }
     std::printf(" MB\n");
     std::fflush(stdout);
