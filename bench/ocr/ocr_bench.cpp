@@ -8,8 +8,10 @@
 //    idle;
 // 3. memory around the history's recognition of a saved 1080p capture, in the
 //    index helper process as the app does it and, for comparison, with the
-//    app's own engines: this process's PSS before, at its peak, when it is
-//    done, and each second until 30 s later.
+//    app's own engines (where the helper is not installed), each in a fresh
+//    process that loaded no engine before: the PSS of that process and its
+//    helper before, at the peak, when it is done, and each second until 30 s
+//    later.
 // Run through bench/ocr/run.sh.
 #include "ocr/IndexReader.h"
 #include "ocr/LocalAIService.h"
@@ -18,6 +20,7 @@
 #include "support/ScreenTextImages.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -31,16 +34,33 @@
 
 namespace {
 
-// This process's proportional set size in MB.
-double pssMB()
+// A process's proportional set size in MB (-1 when it is gone).
+double pssMB(const QString &pid = QStringLiteral("self"))
 {
-    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
         if (line.startsWith("Pss:"))
             return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
+}
+
+// The PSS of this process's child processes (the index helper while it
+// runs).
+double childrenMB()
+{
+    double sum = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tasks.filePath(tid + QStringLiteral("/children")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : f.readAll().split(' '))
+            if (!child.trimmed().isEmpty())
+                sum += std::max(0.0, pssMB(QString::fromLatin1(child.trimmed())));
+    }
+    return sum;
 }
 
 void settle(int ms)
@@ -95,8 +115,10 @@ QImage desktop1080p()
 }
 
 // The history's reading of a saved capture, as the app does it (`helper`:
-// in the index helper process; else with the app's own engines), and this
-// process's memory around it.
+// in the index helper process; else with the app's own engines), in a
+// process that has loaded no engine before, as the app after its start:
+// the PSS of this process and its helper before, at the peak, when the
+// reading is done, and each second until 30 s later.
 void memoryAroundASave(bool helper)
 {
     auto &index = ocr::IndexReader::shared();
@@ -105,9 +127,14 @@ void memoryAroundASave(bool helper)
     settle(500);
     MemoryRelease::releaseFreedMemory();
     const double before = pssMB();
-    double peak = before;
+    double peak = before, peakSelf = before, peakHelper = 0;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, pssMB()); });
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const double self = pssMB(), helperMB = childrenMB();
+        peakSelf = std::max(peakSelf, self);
+        peakHelper = std::max(peakHelper, helperMB);
+        peak = std::max(peak, self + helperMB);
+    });
     sampler.start(25);
     std::optional<QString> text;
     bool done = false;
@@ -121,19 +148,35 @@ void memoryAroundASave(bool helper)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const double readMs = double(t.elapsed());
-    const double after = pssMB();
+    const double after = pssMB() + childrenMB();
     sampler.stop();
-    std::printf("history index of a saved 1080p capture, %s (%lld characters, %.0f ms): PSS before %.1f MB, "
-                "peak %.1f MB, done %.1f MB\n",
-                helper ? "in the helper process" : "with the app's own engines",
-                text ? qsizetype(text->size()) : -1LL, readMs, before, peak, after);
-    std::printf("  PSS after the save, each second:");
+    std::printf("history index of a saved 1080p capture, %s (%lld characters, %.0f ms), in a fresh process: "
+                "PSS of the process before %.1f MB, its peak %.1f MB, the helper's peak %.1f MB, both together at "
+                "most %.1f MB (+%.1f), done %.1f MB\n",
+                helper ? "in the helper process" : "with the process's own engines",
+                text ? qsizetype(text->size()) : -1LL, readMs, before, peakSelf, peakHelper, peak, peak - before,
+                after);
+    std::printf("  PSS of the process and its helper after the save, each second:");
     for (int s = 1; s <= 30; ++s) {
         settle(1000);
-        std::printf(" %.1f", pssMB());
+        std::printf(" %.1f", pssMB() + childrenMB());
     }
     std::printf(" MB\n");
     std::fflush(stdout);
+}
+
+// Runs the memory figure in a fresh copy of this process: the engines this
+// one loaded for the figures above would be counted otherwise.
+void inFreshProcess(const char *which)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OCR_BENCH_MEMORY"), QString::fromLatin1(which));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    std::fflush(stdout);
+    p.start(QCoreApplication::applicationFilePath(), {});
+    p.waitForFinished(-1);
 }
 
 } // namespace
@@ -143,6 +186,10 @@ int main(int argc, char **argv)
     // As the app does at start.
     MemoryRelease::configureAllocator();
     QGuiApplication app(argc, argv);
+    if (const QString which = qEnvironmentVariable("OCR_BENCH_MEMORY"); !which.isEmpty()) {
+        memoryAroundASave(which == QLatin1String("helper"));
+        return 0;
+    }
     const bool memoryOnly = qEnvironmentVariableIsSet("OCR_BENCH_MEMORY_ONLY");
     if (!memoryOnly) {
         std::vector<screentext::Sample> samples{
@@ -210,13 +257,19 @@ int main(int argc, char **argv)
         }
         double firstMs = 0;
         const QString firstText = recognizeOurs(service, region, &firstMs);
-        std::printf("first panel recognition after idle, 400x100 region: %.0f ms (%s)\n", firstMs,
-                    qPrintable(QString(firstText).replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+        // The same again with the engines loaded: the rest of the first
+        // figure is the loading.
+        double warmMs = 0;
+        recognizeOurs(service, region, &warmMs);
+        std::printf("first panel recognition after idle, 400x100 region: %.0f ms (%s); the same with the engines "
+                    "loaded: %.0f ms, so loading took about %.0f ms\n",
+                    firstMs, qPrintable(QString(firstText).replace(QLatin1Char('\n'), QStringLiteral(" / "))), warmMs,
+                    firstMs - warmMs);
         recognizer.setIdleUnloadMs(60000);
         while (recognizer.engineLoaded())
             settle(50);
     }
-    memoryAroundASave(true);
-    memoryAroundASave(false);
+    inFreshProcess("helper");
+    inFreshProcess("own");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "ocr/TextLayout.h"
 
+#include "platform/MemoryRelease.h"
 #include "platform/OpenMPThreads.h"
 
 #include <QStringList>
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <iconv.h>
@@ -42,10 +46,19 @@ uchar pageValue(const QImage &gray, const QRect &r)
     return m;
 }
 
+// Lines touching each other come as one box: those are read as a block.
+bool isBlock(const QRect &box, int typical)
+{
+    return box.height() * 10 > typical * 17;
+}
+
 // The line on its own page with a margin (Tesseract misreads characters
 // that touch the image's edge), enlarged to a height the models read well.
-QImage lineImage(const QImage &gray, const QRect &r, double factor)
+QImage lineImage(const QImage &gray, const QRect &r, int typical)
 {
+    const int height = isBlock(r, typical) ? typical : r.height();
+    const double factor =
+        std::clamp(double(ScreenReader::targetLinePixels) / std::max(1, height), 1.0, 3.0);
     const int margin = std::max(4, r.height() / 3);
     QImage page(r.width() + 2 * margin, r.height() + 2 * margin, QImage::Format_Grayscale8);
     page.fill(pageValue(gray, r));
@@ -59,7 +72,19 @@ QImage lineImage(const QImage &gray, const QRect &r, double factor)
 
 } // namespace
 
-ScreenReader::ScreenReader() = default;
+bool ScreenReader::readAsLatin(const QString &text, const QSize &box)
+{
+    qsizetype glyphs = 0;
+    for (uint c : text.toUcs4()) {
+        if (c >= 0x80)
+            return false;
+        if (c != ' ')
+            ++glyphs;
+    }
+    return glyphs > 0 && double(box.width()) / box.height() / double(glyphs) < latinGlyphWidth;
+}
+
+ScreenReader::ScreenReader(Purpose purpose) : m_purpose(purpose) {}
 
 ScreenReader::~ScreenReader()
 {
@@ -162,17 +187,23 @@ tesseract::TessBaseAPI *ScreenReader::engine(Engines &engines, const QString &la
 void ScreenReader::loadFirstPass(Engines &engines)
 {
     const QString primary = QString::fromLatin1(primaryLanguages), chinese = QString::fromLatin1(chineseLanguages);
-    if (engines.count(primary) || engines.count(chinese))
+    if (engines.count(primary) || engines.count(chinese) || m_purpose == Purpose::index)
         return;
     // Each takes about half a second to load, and a line with Chinese needs
-    // both: a cold start loads them side by side.
-    std::unique_ptr<tesseract::TessBaseAPI> second;
-    std::thread loader([&second, &chinese] { second = makeEngine(chinese); });
+    // both: a cold start loads the second beside the first, and the first
+    // lines are read while it loads.
+    m_chineseLoading = std::async(std::launch::async, [chinese] { return makeEngine(chinese); });
     QString error; // reported by the first reading, which tries again
     engine(engines, primary, &error);
-    loader.join();
-    if (second)
-        engines[chinese] = std::move(second);
+}
+
+void ScreenReader::takeLoadedChinese(Engines &engines)
+{
+    if (!m_chineseLoading.valid() || m_lanes.empty() || &engines != &m_lanes.front())
+        return;
+    // A failed load is tried again, and reported, by the next lookup.
+    if (std::unique_ptr<tesseract::TessBaseAPI> api = m_chineseLoading.get())
+        engines[QString::fromLatin1(chineseLanguages)] = std::move(api);
 }
 
 ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
@@ -203,9 +234,15 @@ ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const 
     return r;
 }
 
-ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &line, bool block,
+ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &line, const QSize &box, bool block,
                                                 const std::function<bool()> &stop, QString *error)
 {
+    if (m_purpose == Purpose::index) {
+        // English alone first; the lines it cannot read go to Simplified
+        // Chinese afterwards (readChineseForIndex).
+        tesseract::TessBaseAPI *api = engine(engines, QStringLiteral("eng"), error);
+        return api ? readLine(api, line, block, stop) : Reading{};
+    }
     tesseract::TessBaseAPI *primary = engine(engines, QString::fromLatin1(primaryLanguages), error);
     if (!primary)
         return {};
@@ -215,6 +252,7 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
     // again with Simplified Chinese leading, which wins unless clearly less
     // sure.
     if (best.ok && hasScript(best.text, isHan)) {
+        takeLoadedChinese(engines);
         if (tesseract::TessBaseAPI *chinese = engine(engines, QString::fromLatin1(chineseLanguages), error)) {
             const Reading again = readLine(chinese, line, block, stop);
             if (again.ok && again.confidence + otherMargin >= best.confidence)
@@ -226,36 +264,71 @@ ScreenReader::Reading ScreenReader::bestReading(Engines &engines, const QImage &
     // A sure reading of Latin text is final; an unsure one with Han
     // characters may be Traditional Chinese or Japanese kanji; a poor one may
     // be any script, or Chinese that the English model claimed ("截图已保存"
-    // read as "SACRE").
+    // read as "SACRE"), unless its letters have Latin's width.
     QStringList others;
-    if (best.confidence < foreignConfidence)
+    if (best.confidence < foreignConfidence && (block || !readAsLatin(best.text, box)))
         others = QStringList{QStringLiteral("chi_sim")} + otherLanguages();
     else if (hasScript(best.text, isHan))
         others = {QStringLiteral("chi_tra"), QStringLiteral("jpn")};
+    if (others.isEmpty())
+        return best;
+    // Few lines come this far: the lanes share one set of these engines
+    // rather than each loading every model again.
+    const std::lock_guard<std::mutex> lock(m_othersMutex);
+    // The languages read the line side by side, each on its own engine:
+    // the line costs the slowest reading rather than all of them, and a cold
+    // start loads the models side by side too.
+    struct Other {
+        QString languages;
+        tesseract::TessBaseAPI *api = nullptr;
+        std::unique_ptr<tesseract::TessBaseAPI> loaded;
+        Reading reading;
+    };
+    std::vector<Other> readings(size_t(others.size()));
+    for (qsizetype k = 0; k < others.size(); ++k) {
+        readings[size_t(k)].languages = others[k];
+        if (const auto it = m_others.find(others[k]); it != m_others.end())
+            readings[size_t(k)].api = it->second.get();
+    }
+    auto readOne = [&line, block, &stop](Other &o) {
+        if (!o.api) {
+            o.loaded = makeEngine(o.languages);
+            o.api = o.loaded.get();
+        }
+        if (o.api && !stop())
+            o.reading = readLine(o.api, line, block, stop);
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < readings.size(); ++k)
+        threads.emplace_back([&readOne, &o = readings[k]] {
+            limitOpenMPThreadsOnThisThread();
+            readOne(o);
+        });
+    readOne(readings.front());
+    for (std::thread &t : threads)
+        t.join();
+    for (Other &o : readings)
+        if (o.loaded)
+            m_others[o.languages] = std::move(o.loaded);
+
     // Each reading counts only when it shows its own script and is clearly
     // surer than the one before. Traditional must be far surer: the
     // Traditional model reads Simplified text as its traditional forms with
     // nearly the same confidence (测试 → 測試), while Simplified reads real
     // Traditional text poorly (20 to 40 points below).
-    for (const QString &languages : std::as_const(others)) {
-        if (stop())
-            break;
-        QString ignored;
-        tesseract::TessBaseAPI *api = engine(engines, languages, &ignored);
-        if (!api)
-            continue;
-        const Reading other = readLine(api, line, block, stop);
-        const bool traditional = languages == QLatin1String("chi_tra");
+    for (const Other &o : readings) {
+        const Reading &other = o.reading;
+        const bool traditional = o.languages == QLatin1String("chi_tra");
         // Simplified Chinese comes first: against a poor reading it needs no
         // margin, only its script.
         const float margin = traditional ? traditionalMargin
-                           : languages == QLatin1String("chi_sim") ? 0 : otherMargin;
+                           : o.languages == QLatin1String("chi_sim") ? 0 : otherMargin;
         if (!other.ok || other.confidence < best.confidence + margin)
             continue;
-        const bool shows = languages == QLatin1String("jpn")   ? hasScript(other.text, isKana)
-                         : languages == QLatin1String("kor")   ? hasScript(other.text, isHangul)
-                         : traditional                         ? hasTraditionalOnlyForms(other.text)
-                                                               : hasScript(other.text, isHan);
+        const bool shows = o.languages == QLatin1String("jpn")   ? hasScript(other.text, isKana)
+                         : o.languages == QLatin1String("kor")   ? hasScript(other.text, isHangul)
+                         : traditional                           ? hasTraditionalOnlyForms(other.text)
+                                                                 : hasScript(other.text, isHan);
         if (shows)
             best = other;
     }
@@ -292,17 +365,22 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
 
     std::vector<Reading> readings(size_t(boxes.size()));
     std::vector<QString> errors(static_cast<size_t>(lanes));
+    // The longest lines first: a long line left for last would keep one lane
+    // busy while the others have nothing left to read.
+    std::vector<int> order(size_t(boxes.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&boxes](int a, int b) {
+        return qint64(boxes[a].width()) * boxes[a].height() > qint64(boxes[b].width()) * boxes[b].height();
+    });
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
     auto work = [&](int lane) {
-        for (int i = next++; i < boxes.size() && !failed && !stop(); i = next++) {
+        for (int n = next++; n < boxes.size() && !failed && !stop(); n = next++) {
+            const int i = order[size_t(n)];
             const QRect &box = boxes[i];
-            // Lines touching each other come as one box: read those as a block.
-            const bool block = box.height() * 10 > typical * 17;
-            const int height = block ? typical : box.height();
-            const double factor = std::clamp(double(targetLinePixels) / std::max(1, height), 1.0, 3.0);
-            readings[size_t(i)] = bestReading(m_lanes[size_t(lane)], lineImage(gray, box, factor), block, stop,
-                                              &errors[size_t(lane)]);
+            const bool block = isBlock(box, typical);
+            readings[size_t(i)] = bestReading(m_lanes[size_t(lane)], lineImage(gray, box, typical), box.size(),
+                                              block, stop, &errors[size_t(lane)]);
             if (!errors[size_t(lane)].isEmpty())
                 failed = true;
         }
@@ -320,6 +398,10 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
     work(0);
     for (std::thread &t : helpers)
         t.join();
+    if (!m_lanes.empty())
+        takeLoadedChinese(m_lanes.front());
+    if (m_purpose == Purpose::index && !failed && !stop())
+        readChineseForIndex(gray, boxes, typical, readings, stop, &errors.front());
 
     for (const QString &e : errors) {
         if (!e.isEmpty()) {
@@ -342,12 +424,52 @@ TextRecognition ScreenReader::read(const QImage &source, const std::function<boo
     return result;
 }
 
+void ScreenReader::readChineseForIndex(const QImage &gray, const QList<QRect> &boxes, int typical,
+                                       std::vector<Reading> &readings, const std::function<bool()> &stop,
+                                       QString *error)
+{
+    std::vector<qsizetype> chinese;
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const Reading &r = readings[size_t(i)];
+        if (!r.ok || r.confidence < foreignConfidence || isBlock(boxes[i], typical)
+            || !readAsLatin(r.text, boxes[i].size()))
+            chinese.push_back(i);
+    }
+    if (chinese.empty())
+        return;
+    // One model in memory at a time: the English one goes before the
+    // Chinese one loads.
+    unload();
+    tesseract::TessBaseAPI::ClearPersistentCache();
+    MemoryRelease::releaseFreedMemory();
+    m_lanes.resize(1);
+    tesseract::TessBaseAPI *api = engine(m_lanes.front(), QStringLiteral("chi_sim"), error);
+    if (!api)
+        return;
+    for (const qsizetype i : chinese) {
+        if (stop())
+            return;
+        const Reading again = readLine(api, lineImage(gray, boxes[i], typical), isBlock(boxes[i], typical), stop);
+        Reading &first = readings[size_t(i)];
+        // Chinese wherever it shows, unless clearly less sure (a terminal's
+        // "#41" is no 机1); else the clearly surer of the two.
+        if (again.ok && (hasScript(again.text, isHan) ? again.confidence + otherMargin >= first.confidence
+                                                      : again.confidence > first.confidence + otherMargin))
+            first = again;
+    }
+}
+
 void ScreenReader::unload()
 {
+    if (!m_lanes.empty())
+        takeLoadedChinese(m_lanes.front());
     for (Engines &engines : m_lanes)
         for (auto &[languages, api] : engines)
             api->End();
     m_lanes.clear();
+    for (auto &[languages, api] : m_others)
+        api->End();
+    m_others.clear();
 }
 
 } // namespace ocr

@@ -10,16 +10,19 @@
 // Engines are loaded on first need and kept until `unload`: the first one
 // costs about half a second, the others only when a line needs them. Lines
 // are independent, so a request someone waits for reads them on several
-// lanes at once, each with engines of its own (Tesseract's engine is not
-// shared between threads).
+// lanes at once, each with first-pass engines of its own (Tesseract's engine
+// is not shared between threads); the few lines that need another language
+// take turns on one shared set of those engines.
 #include "ocr/TextRecognizer.h"
 
 #include <QImage>
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tesseract {
@@ -30,7 +33,13 @@ namespace ocr {
 
 class ScreenReader {
 public:
-    ScreenReader();
+    // What the text is read for. The panel: the best reading, in every
+    // language a line asks for. The history's search index: English alone,
+    // then Simplified Chinese alone for the lines English could not read,
+    // one model in memory at a time: a loaded pair costs about 60 MB, and the
+    // index runs after every save.
+    enum class Purpose { panel, index };
+    explicit ScreenReader(Purpose purpose = Purpose::panel);
     ~ScreenReader();
     ScreenReader(const ScreenReader &) = delete;
     ScreenReader &operator=(const ScreenReader &) = delete;
@@ -51,7 +60,7 @@ public:
 
     // Gives every loaded engine back.
     void unload();
-    bool loaded() const { return !m_lanes.empty(); }
+    bool loaded() const { return !m_lanes.empty() || !m_others.empty(); }
 
     // Text lines lower than this are enlarged before reading (Tesseract's
     // models are trained on text about twice as high as a screen's).
@@ -76,6 +85,15 @@ public:
     // full-width mark between Latin letters or digits becomes ASCII.
     static QString fitPunctuation(const QString &line);
 
+    // Whether an unsure reading of one line is Latin text read as such: only
+    // ASCII, and narrow glyphs. Han, kana and Hangul are about as wide as
+    // the line is high; a line of them that the English model took for
+    // Latin gets one letter for each (截图已保存 → "SACRE") and so letters
+    // nearly square. Real Latin letters are about half as wide as the line:
+    // such a line is not read again in three more languages.
+    static bool readAsLatin(const QString &text, const QSize &box);
+    static constexpr double latinGlyphWidth = 0.56;
+
     // Whether a text holds characters that Simplified Chinese does not
     // write: what the Traditional model reads is used only then.
     static bool hasTraditionalOnlyForms(const QString &text);
@@ -89,13 +107,24 @@ private:
     using Engines = std::map<QString, std::unique_ptr<tesseract::TessBaseAPI>>;
     tesseract::TessBaseAPI *engine(Engines &engines, const QString &languages, QString *error);
     void loadFirstPass(Engines &engines);
+    // The index's second pass (see Purpose).
+    void readChineseForIndex(const QImage &gray, const QList<QRect> &boxes, int typical,
+                             std::vector<Reading> &readings, const std::function<bool()> &stop, QString *error);
+    // Lane 0's Chinese-first engine once its load at a cold start is done.
+    void takeLoadedChinese(Engines &engines);
     static Reading readLine(tesseract::TessBaseAPI *api, const QImage &line, bool block,
                             const std::function<bool()> &stop);
-    Reading bestReading(Engines &engines, const QImage &line, bool block, const std::function<bool()> &stop,
+    Reading bestReading(Engines &engines, const QImage &line, const QSize &box, bool block,
+                        const std::function<bool()> &stop,
                         QString *error);
 
-    // One set of engines per lane; lane 0 is the caller's.
+    // One set of first-pass engines per lane; lane 0 is the caller's.
     std::vector<Engines> m_lanes;
+    // The engines of the other languages, one set for all lanes.
+    Engines m_others;
+    std::future<std::unique_ptr<tesseract::TessBaseAPI>> m_chineseLoading;
+    std::mutex m_othersMutex;
+    Purpose m_purpose;
     bool m_failed = false;
     QString m_failure;
 };

@@ -4,6 +4,7 @@
 #include "support/ScreenTextImages.h"
 #include "support/TestSupport.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,32 @@ TEST(IndexReader, TheHelperReadsAnImageAndAFileAndNamesNoImage)
     f.write("not an image");
     f.close();
     EXPECT_EQ(readWithHelper(QImage(), notImage), std::nullopt);
+}
+
+// English reads first and Simplified Chinese only the lines English cannot:
+// a Chinese line comes back in Chinese (and simplified), an English line
+// keeps its spaces and signs ("#41" is no 机1).
+TEST(IndexReader, TheHelperReadsChineseLinesInChineseAndEnglishLinesInEnglish)
+{
+    const QStringList lines{
+        QStringLiteral("测试开始：共 12 个用例"),
+        QStringLiteral("1/3 Test #41: ocr_service_test .......... Passed 2.31 sec"),
+        QStringLiteral("测试全部通过"),
+        QStringLiteral("Check for updates weekly"),
+    };
+    QFont font(screentext::monoFamily());
+    font.setPixelSize(14);
+    QImage img(560, 20 * int(lines.size()) + 14, QImage::Format_RGB32);
+    img.fill(QColor(0xFA, 0xFA, 0xFA));
+    QPainter p(&img);
+    p.setPen(QColor(0x24, 0x29, 0x2E));
+    screentext::drawLines(p, font, QPoint(14, 8), 20, lines);
+    p.end();
+    QStringList expected;
+    for (const QString &l : lines)
+        expected << l.simplified();
+    EXPECT_EQ(readWithHelper(img, QString()).value_or(QString()).toStdString(),
+              expected.join(QLatin1Char(' ')).toStdString());
 }
 
 } // namespace

@@ -103,6 +103,44 @@ TEST(ScreenReader, TraditionalOnlyFormsAreTold)
     EXPECT_FALSE(ocr::ScreenReader::hasTraditionalOnlyForms(QStringLiteral("lazy dog 123")));
 }
 
+// An unsure Latin reading goes to the other languages only when its letters
+// are as wide as the glyphs of those scripts: a terminal path stays with the
+// first reading, Chinese or Korean that English took for letters does not.
+TEST(ScreenReader, OnlyLettersAsWideAsHanGoToOtherScripts)
+{
+    struct Case {
+        const char *family;
+        QString drawn, read;
+        bool latin;
+    };
+    const std::vector<Case> cases{
+        {"Noto Sans Mono CJK SC", QStringLiteral(" M src/ocr/TextRecognizer.cpp"),
+         QStringLiteral("M src/ocr/TextRecognizer .cpp"), true},
+        {"Noto Sans CJK SC", QStringLiteral("Launch at login"), QStringLiteral("Launch at login"), true},
+        {"Noto Sans Mono CJK SC", QStringLiteral("截图已保存"), QStringLiteral("SACRE"), false},
+        {"Noto Sans CJK KR", QStringLiteral("화면 캡처 도구입니다"), QStringLiteral("FH WAY SOIL ICH"), false},
+        {"Noto Sans CJK JP", QStringLiteral("スクリーンショットを撮る"), QStringLiteral("RIYV-VV Ay beRS"), false},
+        // A reading with Han in it is no Latin text, however narrow.
+        {"Noto Sans Mono CJK SC", QStringLiteral("src/app 测试"), QStringLiteral("src/app 测试"), false},
+    };
+    for (const int px : {14, 16}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.drawn.toStdString() + " at " + std::to_string(px));
+            QFont font(QString::fromLatin1(c.family));
+            font.setPixelSize(px);
+            QImage img(QFontMetrics(font).horizontalAdvance(c.drawn) + 2 * px, 3 * px, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setPen(Qt::black);
+            screentext::drawLines(p, font, QPoint(px, px / 2), 0, {c.drawn});
+            p.end();
+            const QList<QRect> boxes = ocr::TextLayout::lines(grayOf(img));
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_EQ(ocr::ScreenReader::readAsLatin(c.read, boxes.front().size()), c.latin);
+        }
+    }
+}
+
 // Each image read exactly, line for line: the faults of reading five models
 // as one (测试 → 測試, 个 → 全, "lazy" → "Lazy", a sidebar label merged
 // with the content beside it) all show here.

@@ -5,6 +5,7 @@
 #include "ocr/IndexReader.h"
 #include "ocr/ScreenReader.h"
 #include "ocr/TextRecognizer.h"
+#include "platform/MemoryRelease.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     // SCHED_IDLE: on a busy machine that starves the helper for minutes.)
     setpriority(PRIO_PROCESS, 0, 19);
 
+    // As the app does: few arenas, and large blocks given back when freed.
+    MemoryRelease::configureAllocator();
     QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fputs("usage: quorvel-ocr-index <image file> | -\n", stderr);
@@ -36,12 +39,15 @@ int main(int argc, char **argv)
         QImageReader reader(source);
         reader.setAllocationLimit(ocr::TextRecognizer::imageAllocationLimitMB);
         reader.read(&image);
+        // Only the gray form is read: the colour one would hold four times
+        // its memory for as long as the reading takes.
+        image = image.convertToFormat(QImage::Format_Grayscale8);
     }
     if (image.isNull())
         return ocr::IndexReader::notAnImage;
     if (image.width() < 2 || image.height() < 2)
         return ocr::IndexReader::readOk; // nothing to read is not a failure
-    ocr::ScreenReader reader;
+    ocr::ScreenReader reader(ocr::ScreenReader::Purpose::index);
     const ocr::TextRecognition result = reader.read(image, [] { return false; });
     if (!result.ok) {
         std::fputs(result.error.toUtf8().constData(), stderr);
