@@ -5,6 +5,7 @@
 // programs. The ruler: it holds the keyboard, snaps under the real pointer,
 // copies with Ctrl+C and closes on Esc or a right-click.
 #include "support/TestSupport.h"
+#include "tools/PinContentView.h"
 #include "tools/PinPanel.h"
 #include "tools/PinWindowManager.h"
 #include "editor/KeyableOverlayWindow.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
@@ -48,6 +50,34 @@ QByteArray xclip(const QStringList &args)
     p.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
     testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
     return p.readAllStandardOutput();
+}
+
+// The desktop openbox shows now, from `xdotool get_desktop`.
+QString currentDesktop()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Whether another client could take the pointer now: nobody holds it.
+bool pointerIsFree()
+{
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        xcb_disconnect(other);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_grab_pointer_reply_t *grab = xcb_grab_pointer_reply(
+        other, xcb_grab_pointer(other, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                XCB_CURRENT_TIME), nullptr);
+    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
+    xcb_ungrab_pointer(other, XCB_CURRENT_TIME);
+    xcb_disconnect(other);
+    return free;
 }
 
 class Probe : public QWidget {
@@ -184,6 +214,59 @@ TEST_F(PinX11, AClickThroughPinComesBackWithoutAltHeldAndCloses)
     PinWindowManager::shared().endClickThrough();
     EXPECT_EQ(status(), QStringLiteral("ignoresMouse=false monitors=0"));
     EXPECT_FALSE(pin->state().isClickThrough());
+}
+
+TEST_F(PinX11, AltWheelOverAPinFadesItAndLeavesTheCurrentDesktop)
+{
+    // openbox's stock bindings turn Alt+wheel over any frame into a desktop
+    // switch; over a pin, plain or click-through, it fades the pin instead.
+    for (const bool clickThrough : {false, true}) {
+        SCOPED_TRACE(clickThrough ? "click-through pin" : "plain pin");
+        PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+        if (clickThrough)
+            pin->toggleClickThrough();
+        const QString desktop = currentDesktop();
+        ASSERT_FALSE(desktop.isEmpty());
+        const QPoint inside = pin->geometry().center();
+        xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("5")});
+        EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.9) < 1e-9; }, 5000))
+            << pin->state().opacity();
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
+        EXPECT_TRUE(pointerIsFree());
+        EXPECT_EQ(currentDesktop(), desktop);
+        // Without Alt the wheel zooms, as before.
+        const QSize before = pin->size();
+        xdotool({QStringLiteral("click"), QStringLiteral("4")});
+        EXPECT_TRUE(testsupport::waitUntil([&] { return pin->size().width() > before.width(); }, 5000));
+        pin->closePin();
+    }
+}
+
+TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
+{
+    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    const QPoint inside = pin->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
+    // Leaving the pin with Alt still held lets the pointer go; coming back takes it again.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
+    EXPECT_TRUE(pointerIsFree());
+    const QAbstractButton *close = pin->contentView()->closeButton();
+    const QPoint onClose = close->mapToGlobal(close->rect().center());
+    xdotool({QStringLiteral("mousemove"), QString::number(onClose.x()), QString::number(onClose.y())});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin && close->isVisible(); }, 5000));
+    // Alt+click on the close button reaches the pin, not the window manager.
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000));
+    EXPECT_TRUE(pointerIsFree()) << "the closed pin kept the pointer while Alt is still held";
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
 }
 
 TEST_F(PinX11, ClosingTwoClickThroughPinsKeepsThenRemovesTheMonitors)
