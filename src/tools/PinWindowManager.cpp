@@ -87,8 +87,8 @@ private:
 };
 
 // Watched while any pin is open, for the pointer hold: Alt pressed or let go
-// anywhere on the desktop (raw key events, nothing is polled), and the
-// pointer entering or moving over a pin with Alt held. A pin that holds the
+// anywhere on the desktop (raw key events, nothing is polled), the pointer
+// entering a pin, and moving over one with Alt held. A pin that holds the
 // pointer gets the moves from outside its frame as well.
 class AltWatch : public QObject {
 public:
@@ -111,9 +111,12 @@ public:
     }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && watched->isWidgetType()
-            && qobject_cast<PinPanel *>(static_cast<QWidget *>(watched)->window())
-            && ((static_cast<QInputEvent *>(event)->modifiers() & Qt::AltModifier) || m_holding()))
+        // Enter events carry no modifiers: ask the server on every entry.
+        const bool entered = event->type() == QEvent::Enter;
+        const bool moved = event->type() == QEvent::MouseMove
+                           && ((static_cast<QInputEvent *>(event)->modifiers() & Qt::AltModifier) || m_holding());
+        if ((entered || moved) && watched->isWidgetType()
+            && qobject_cast<PinPanel *>(static_cast<QWidget *>(watched)->window()))
             m_update();
         return false;
     }

@@ -19,13 +19,16 @@
 #include <QScreen>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -79,6 +82,29 @@ bool pointerIsFree()
     xcb_disconnect(other);
     return free;
 }
+
+// Runs `onShown` with each of our menus as it opens (inside the menu's own
+// event loop, where the test's code does not run).
+class MenuSpy : public QObject {
+public:
+    explicit MenuSpy(std::function<void(QMenu *)> onShown) : m_onShown(std::move(onShown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~MenuSpy() override { qApp->removeEventFilter(this); }
+    bool shown = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && event->type() == QEvent::Show) {
+            shown = true;
+            m_onShown(menu);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QMenu *)> m_onShown;
+};
 
 class Probe : public QWidget {
 public:
@@ -220,16 +246,28 @@ TEST_F(PinX11, AltWheelOverAPinFadesItAndLeavesTheCurrentDesktop)
 {
     // openbox's stock bindings turn Alt+wheel over any frame into a desktop
     // switch; over a pin, plain or click-through, it fades the pin instead.
-    for (const bool clickThrough : {false, true}) {
-        SCOPED_TRACE(clickThrough ? "click-through pin" : "plain pin");
+    struct Case {
+        const char *name;
+        bool clickThrough;
+        bool altBeforeEntering;
+    };
+    for (const Case &c : {Case{"Alt pressed over a pin", false, false},
+                          Case{"pointer enters a pin with Alt held", false, true},
+                          Case{"Alt pressed over a click-through pin", true, false}}) {
+        SCOPED_TRACE(c.name);
         PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
-        if (clickThrough)
+        if (c.clickThrough)
             pin->toggleClickThrough();
         const QString desktop = currentDesktop();
         ASSERT_FALSE(desktop.isEmpty());
         const QPoint inside = pin->geometry().center();
+        if (c.altBeforeEntering) {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
+            xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        }
         xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
-        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        if (!c.altBeforeEntering)
+            xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
         ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
         xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("5")});
         EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.9) < 1e-9; }, 5000))
@@ -244,6 +282,42 @@ TEST_F(PinX11, AltWheelOverAPinFadesItAndLeavesTheCurrentDesktop)
         EXPECT_TRUE(testsupport::waitUntil([&] { return pin->size().width() > before.width(); }, 5000));
         pin->closePin();
     }
+}
+
+TEST_F(PinX11, AClickThroughPinIsTakenBackFromItsMenuWithAltHeld)
+{
+    // Alt+right-click opens the pin's menu and Alt+click picks 关闭点击穿透;
+    // the menu had the pointer meanwhile, and with Alt still held the pin
+    // takes it back, so Alt+wheel fades it.
+    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    const QString desktop = currentDesktop();
+    const QPoint inside = pin->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
+    MenuSpy spy([](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("关闭点击穿透")) {
+                const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+                QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("mousemove"),
+                                         QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")});
+            }
+    });
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return spy.shown && !QApplication::activePopupWidget(); }, 10000))
+        << "Alt+right-click did not open the pin's menu";
+    EXPECT_FALSE(pin->state().isClickThrough());
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pointerIsFree(); }, 5000)) << "the pin did not take the pointer back";
+    xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.95) < 1e-9; }, 5000))
+        << pin->state().opacity();
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return pointerIsFree(); }, 5000));
+    EXPECT_EQ(currentDesktop(), desktop);
 }
 
 TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
