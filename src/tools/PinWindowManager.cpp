@@ -132,8 +132,9 @@ private:
 PinWindowManager::PinWindowManager()
 {
     beep = [] { QApplication::beep(); };
-    // While a pin holds the pointer, check now and then that Alt is still
-    // held over it, so that no lost event can leave the pointer taken.
+    // While Alt is held over a pin, check now and then that it still is, so
+    // that no lost event can leave the pointer taken, and take it when
+    // another client held it a moment ago.
     m_holdCheck = new QTimer(this);
     m_holdCheck->setInterval(100);
     connect(m_holdCheck, &QTimer::timeout, this, &PinWindowManager::updateTemporarySolidity);
@@ -345,13 +346,14 @@ void PinWindowManager::holdPointerAt(QPoint position, bool alt)
     PinPanel *target = alt ? pinTakingMouseAt(position) : nullptr;
     if (target != m_heldPin)
         releaseHeldPointer();
+    if (!target)
+        return;
     // Taken again while Alt stays held: a menu of the pin or a move by the
     // window manager may have had the pointer meanwhile. Refused while some
-    // other client holds it; the next event or check tries again.
-    if (target && target->holdPointer()) {
+    // other client holds it: the check tries again shortly.
+    m_holdCheck->start();
+    if (target->holdPointer())
         m_heldPin = target;
-        m_holdCheck->start();
-    }
 }
 
 void PinWindowManager::releaseHeldPointer()

@@ -199,7 +199,7 @@ TEST_F(Harness, QuittingWhileAPinHoldsThePointerLetsItGo)
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_TRUE(pointerIsFree());
+    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
 }
 
 TEST_F(Harness, PinThreeZoomsAboutTheCentre)

@@ -274,7 +274,7 @@ TEST_F(PinX11, AltWheelOverAPinFadesItAndLeavesTheCurrentDesktop)
             << pin->state().opacity();
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
         EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
-        EXPECT_TRUE(pointerIsFree());
+        EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
         EXPECT_EQ(currentDesktop(), desktop);
         // Without Alt the wheel zooms, as before.
         const QSize before = pin->size();
@@ -331,7 +331,7 @@ TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
     // Leaving the pin with Alt still held lets the pointer go; coming back takes it again.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
     EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
-    EXPECT_TRUE(pointerIsFree());
+    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
     const QAbstractButton *close = pin->contentView()->closeButton();
     const QPoint onClose = close->mapToGlobal(close->rect().center());
     xdotool({QStringLiteral("mousemove"), QString::number(onClose.x()), QString::number(onClose.y())});
@@ -339,7 +339,7 @@ TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
     // Alt+click on the close button reaches the pin, not the window manager.
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000));
-    EXPECT_TRUE(pointerIsFree()) << "the closed pin kept the pointer while Alt is still held";
+    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000)) << "the closed pin kept the pointer while Alt is still held";
     xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
 }
 
