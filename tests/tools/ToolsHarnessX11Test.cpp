@@ -1,5 +1,6 @@
 // The built app's self-tests of the on-screen tools, as CI runs them: a
-// private HOME and XDG folders, result lines on stderr only.
+// private HOME and XDG folders, result lines on stderr only. Also the built
+// app quitting while a pin holds the pointer.
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,10 @@
 // The tools on the test X server (openbox). Pins: on every desktop, a
 // click-through pin lets an XTest click reach the window below, Alt held over
 // it brings the mouse back, the monitors come and go with click-through pins,
-// and Ctrl+C on a clicked pin puts its image on the clipboard for other
-// programs. The ruler: it holds the keyboard, snaps under the real pointer,
+// Alt held over any pin makes it hold the pointer (Alt+wheel fades it where
+// openbox would switch the desktop, Alt+clicks reach it) and lets go on every
+// way out, and Ctrl+C on a clicked pin puts its image on the clipboard for
+// other programs. The ruler: it holds the keyboard, snaps under the real pointer,
 // copies with Ctrl+C and closes on Esc or a right-click.
 #include "support/TestSupport.h"
 #include "tools/PinContentView.h"
