@@ -13,6 +13,7 @@
 #include "ui/Appearance.h"
 #include "ui/ChromeBackground.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
@@ -108,6 +109,38 @@ void PinPanel::setIgnoresMouseEvents(bool ignore)
     // input region in place, where QWidget::setWindowFlags would re-create it.
     if (QWindow *w = windowHandle())
         w->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+bool PinPanel::holdPointer()
+{
+    // An open menu holds the pointer already (taking it would leave the menu
+    // deaf), and a modal dialog blocks the pin.
+    QWindow *w = windowHandle();
+    if (!w || !isVisible() || QApplication::activePopupWidget() || QGuiApplication::modalWindow()
+        || !w->setMouseGrabEnabled(true))
+        return false;
+    m_holdsPointer = true;
+    return true;
+}
+
+void PinPanel::releasePointer()
+{
+    if (!m_holdsPointer)
+        return;
+    m_holdsPointer = false;
+    // A menu opened from the pin took the pointer over and gives it back
+    // when it closes: letting go now would take it from the menu.
+    if (QApplication::activePopupWidget())
+        return;
+    if (QWindow *w = windowHandle())
+        w->setMouseGrabEnabled(false);
+}
+
+void PinPanel::hideEvent(QHideEvent *event)
+{
+    // The server drops a grab whose window is unmapped; let go in any case.
+    releasePointer();
+    QWidget::hideEvent(event);
 }
 
 void PinPanel::wheelEvent(QWheelEvent *event)

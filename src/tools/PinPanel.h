@@ -48,6 +48,14 @@ public:
     // Whether the window lets the mouse through now.
     bool ignoresMouseEvents() const;
 
+    // Holds the pointer (an active grab on this window) while Alt is held
+    // over the pin: a window manager's Alt+button and Alt+wheel bindings on
+    // the pin's frame are passive grabs, which cannot fire while a client
+    // holds the pointer, so the wheel, clicks and drags reach the pin.
+    bool holdPointer();
+    void releasePointer();
+    bool holdsPointer() const { return m_holdsPointer; }
+
     // The wheel: zoom, or with Alt the image's opacity. Public for the
     // harness, which feeds synthetic events.
     void scrollWheel(QWheelEvent *event);
@@ -55,6 +63,7 @@ public:
     bool handleKey(QKeyEvent *event);
 
 protected:
+    void hideEvent(QHideEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -73,5 +82,6 @@ private:
     QRectF m_frame;
     bool m_ignoresMouse = false;
     bool m_translucent = false;
+    bool m_holdsPointer = false;
     QTimer m_settle; // ends fast scaling once the wheel stops
 };

@@ -12,12 +12,20 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QEvent>
+#include <QInputEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
+
+bool isAltKey(quint32 keycode)
+{
+    constexpr quint32 altLeft = 0xffe9, altRight = 0xffea, metaLeft = 0xffe7, metaRight = 0xffe8;
+    const quint32 keysym = X11ToolWindows::unshiftedKeysym(keycode).value_or(0);
+    return keysym == altLeft || keysym == altRight || keysym == metaLeft || keysym == metaRight;
+}
 
 // The global monitor: X11 tells us nothing about Alt or the pointer while they
 // are over other programs' windows, so poll the server 30 times a second. A
@@ -32,8 +40,7 @@ public:
         m_timer.start();
         m_keys = GlobalInputMonitor::shared().addListener(
             GlobalInputMonitor::keyReleases, [altReleased = std::move(altReleased)](const GlobalInputEvent &e) {
-                const quint32 keysym = X11ToolWindows::unshiftedKeysym(e.detail).value_or(0);
-                if (keysym == altLeft || keysym == altRight || keysym == metaLeft || keysym == metaRight)
+                if (isAltKey(e.detail))
                     altReleased();
             });
     }
@@ -44,7 +51,6 @@ public:
     }
 
 private:
-    static constexpr quint32 altLeft = 0xffe9, altRight = 0xffea, metaLeft = 0xffe7, metaRight = 0xffe8;
     QTimer m_timer;
     int m_keys = 0;
 };
@@ -80,11 +86,60 @@ private:
     std::function<void()> m_handler;
 };
 
+// Watched while any pin is open, for the pointer hold: Alt pressed or let go
+// anywhere on the desktop (raw key events, nothing is polled), the pointer
+// entering a pin, and moving over one with Alt held. A pin that holds the
+// pointer gets the moves from outside its frame as well.
+class AltWatch : public QObject {
+public:
+    AltWatch(std::function<void()> update, std::function<bool()> holding)
+        : m_update(std::move(update)), m_holding(std::move(holding))
+    {
+        m_keys = GlobalInputMonitor::shared().addListener(
+            GlobalInputMonitor::keyPresses | GlobalInputMonitor::keyReleases, [this](const GlobalInputEvent &e) {
+                if (isAltKey(e.detail))
+                    m_update();
+            });
+        qApp->installEventFilter(this);
+    }
+    ~AltWatch() override
+    {
+        if (m_keys)
+            GlobalInputMonitor::shared().removeListener(m_keys);
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Enter events carry no modifiers: ask the server on every entry.
+        const bool entered = event->type() == QEvent::Enter;
+        const bool moved = event->type() == QEvent::MouseMove
+                           && ((static_cast<QInputEvent *>(event)->modifiers() & Qt::AltModifier) || m_holding());
+        if ((entered || moved) && watched->isWidgetType()
+            && qobject_cast<PinPanel *>(static_cast<QWidget *>(watched)->window()))
+            m_update();
+        return false;
+    }
+
+private:
+    std::function<void()> m_update;
+    std::function<bool()> m_holding;
+    int m_keys = 0;
+};
+
 } // namespace
 
 PinWindowManager::PinWindowManager()
 {
     beep = [] { QApplication::beep(); };
+    // While Alt is held over a pin, check now and then that it still is, so
+    // that no lost event can leave the pointer taken, and take it when
+    // another client held it a moment ago.
+    m_holdCheck = new QTimer(this);
+    m_holdCheck->setInterval(100);
+    connect(m_holdCheck, &QTimer::timeout, this, &PinWindowManager::updateTemporarySolidity);
+    if (qApp)
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &PinWindowManager::releaseHeldPointer);
 }
 
 PinWindowManager &PinWindowManager::shared()
@@ -115,6 +170,7 @@ void PinWindowManager::pin(const QImage &image, std::optional<QRectF> frame)
     });
     m_panels.append(panel);
     panel->orderFrontRegardless();
+    refreshAltWatch();
     qCInfo(lcCapture, "Pinned image %ldx%ld, %ld pin(s) active", long(image.width()), long(image.height()),
            long(m_panels.size()));
     emit panelsChanged();
@@ -147,7 +203,10 @@ void PinWindowManager::panelDidClose(PinPanel *panel)
 {
     if (!m_panels.removeAll(panel))
         return;
+    if (panel == m_heldPin)
+        releaseHeldPointer();
     refreshOptionMonitors();
+    refreshAltWatch();
     // Released once its own event (the click, the key) has finished.
     panel->deleteLater();
     emit panelsChanged();
@@ -243,4 +302,64 @@ void PinWindowManager::updateTemporarySolidity()
         const bool over = panel->frameGeometry().contains(position);
         panel->setTemporarilySolid((alt && over) || panel == m_solidPin);
     }
+    holdPointerAt(position, alt);
+}
+
+PinPanel *PinWindowManager::heldPin() const
+{
+    return m_heldPin;
+}
+
+void PinWindowManager::refreshAltWatch()
+{
+    if (!m_panels.isEmpty() && !m_altWatch) {
+        QPointer<PinWindowManager> self(this);
+        m_altWatch = std::make_unique<AltWatch>(
+            [self] {
+                if (self)
+                    self->updateTemporarySolidity();
+            },
+            [self] { return self && self->m_heldPin; });
+    } else if (m_panels.isEmpty() && m_altWatch) {
+        m_altWatch.reset();
+        releaseHeldPointer();
+    }
+}
+
+PinPanel *PinWindowManager::pinTakingMouseAt(QPoint position) const
+{
+    QList<PinPanel *> under;
+    for (PinPanel *panel : m_panels)
+        if (panel->isVisible() && !panel->ignoresMouseEvents() && panel->frameGeometry().contains(position))
+            under.append(panel);
+    if (under.size() > 1) {
+        // Overlapping pins: the one the user sees, whichever was raised last.
+        auto *top = qobject_cast<PinPanel *>(QApplication::topLevelAt(position));
+        if (top && under.contains(top))
+            return top;
+    }
+    return under.isEmpty() ? nullptr : under.last();
+}
+
+void PinWindowManager::holdPointerAt(QPoint position, bool alt)
+{
+    PinPanel *target = alt ? pinTakingMouseAt(position) : nullptr;
+    if (target != m_heldPin)
+        releaseHeldPointer();
+    if (!target)
+        return;
+    // Taken again while Alt stays held: a menu of the pin or a move by the
+    // window manager may have had the pointer meanwhile. Refused while some
+    // other client holds it: the check tries again shortly.
+    m_holdCheck->start();
+    if (target->holdPointer())
+        m_heldPin = target;
+}
+
+void PinWindowManager::releaseHeldPointer()
+{
+    m_holdCheck->stop();
+    if (PinPanel *held = m_heldPin)
+        held->releasePointer();
+    m_heldPin = nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The pins of the session: creates them (from a capture, a history entry or
-// the clipboard), keeps them until they close, and runs the Alt-hover
-// monitors while some pin is click-through. Pins live only in memory.
+// the clipboard), keeps them until they close, runs the Alt-hover monitors
+// while some pin is click-through, and lets the pin under the pointer hold
+// it while Alt is held. Pins live only in memory.
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class PinPanel;
+class QTimer;
 class ScreenshotManager;
 
 class PinWindowManager : public QObject {
@@ -55,6 +57,12 @@ public:
     // solid for solidAfterAltMs.
     void altReleased();
 
+    // The pin that holds the pointer because Alt is held over it, or null.
+    // Window managers bind Alt+wheel (switch desktop) and Alt+buttons on
+    // every frame; while a pin holds the pointer those bindings cannot fire
+    // and the wheel fades the pin. Watched while any pin is open.
+    PinPanel *heldPin() const;
+
     // Installed by AppState: the capture layer of the running app (settings,
     // save panel seam, history), or null. Without it a pin saves PNG with no
     // start folder and records no history.
@@ -68,8 +76,15 @@ signals:
 private:
     PinWindowManager();
     void holdSolidAt(QPoint position);
+    void refreshAltWatch();
+    void holdPointerAt(QPoint position, bool alt);
+    void releaseHeldPointer();
+    PinPanel *pinTakingMouseAt(QPoint position) const;
     QList<PinPanel *> m_panels;
     std::vector<std::unique_ptr<QObject>> m_optionMonitors;
+    std::unique_ptr<QObject> m_altWatch;
+    QPointer<PinPanel> m_heldPin;
+    QTimer *m_holdCheck = nullptr;
     bool m_altWasHeld = false;
     // The pin Alt was let go over, solid until the deadline or until the
     // pointer leaves it.

@@ -1,5 +1,6 @@
 // The built app's self-tests of the on-screen tools, as CI runs them: a
-// private HOME and XDG folders, result lines on stderr only.
+// private HOME and XDG folders, result lines on stderr only. Also the built
+// app quitting while a pin holds the pointer.
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -13,8 +14,30 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
+
+// Whether another client could take the pointer now: nobody holds it.
+bool pointerIsFree()
+{
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        xcb_disconnect(other);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_grab_pointer_reply_t *grab = xcb_grab_pointer_reply(
+        other, xcb_grab_pointer(other, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                XCB_CURRENT_TIME), nullptr);
+    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
+    xcb_ungrab_pointer(other, XCB_CURRENT_TIME);
+    xcb_disconnect(other);
+    return free;
+}
 
 struct AppRun {
     int status = -1;
@@ -157,6 +180,27 @@ TEST_F(Harness, PinTwoPinsThePresetRectangleThroughTheOverlay)
     EXPECT_EQ(r.lines, QStringList({QStringLiteral("PIN TEST 2: triggering pin via overlay"),
                                     QStringLiteral("PIN TEST 2: alive after 2s")}));
     EXPECT_TRUE(r.log.contains(QStringLiteral("Pinned image 400x300, 1 pin(s) active"))) << r.log.toStdString();
+}
+
+TEST_F(Harness, QuittingWhileAPinHoldsThePointerLetsItGo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool missing";
+    // The pin of PIN TEST 1 is centred on the screen; Alt held over it makes
+    // it hold the pointer, then the app is asked to quit.
+    const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y())});
+    QProcess app;
+    start(app, QStringLiteral("QUORVEL_PIN_TEST"), QStringLiteral("1"));
+    auto altUp = qScopeGuard([] { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt")}); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains(QStringLiteral("1 pin(s) active")); }, 20000));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([] { return !pointerIsFree(); }, 5000)) << "the pin did not take the pointer";
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
 }
 
 TEST_F(Harness, PinThreeZoomsAboutTheCentre)

@@ -1,10 +1,13 @@
 // The tools on the test X server (openbox). Pins: on every desktop, a
 // click-through pin lets an XTest click reach the window below, Alt held over
 // it brings the mouse back, the monitors come and go with click-through pins,
-// and Ctrl+C on a clicked pin puts its image on the clipboard for other
-// programs. The ruler: it holds the keyboard, snaps under the real pointer,
+// Alt held over any pin makes it hold the pointer (Alt+wheel fades it where
+// openbox would switch the desktop, Alt+clicks reach it) and lets go on every
+// way out, and Ctrl+C on a clicked pin puts its image on the clipboard for
+// other programs. The ruler: it holds the keyboard, snaps under the real pointer,
 // copies with Ctrl+C and closes on Esc or a right-click.
 #include "support/TestSupport.h"
+#include "tools/PinContentView.h"
 #include "tools/PinPanel.h"
 #include "tools/PinWindowManager.h"
 #include "editor/KeyableOverlayWindow.h"
@@ -17,13 +20,17 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -49,6 +56,57 @@ QByteArray xclip(const QStringList &args)
     testsupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
     return p.readAllStandardOutput();
 }
+
+// The desktop openbox shows now, from `xdotool get_desktop`.
+QString currentDesktop()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Whether another client could take the pointer now: nobody holds it.
+bool pointerIsFree()
+{
+    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        xcb_disconnect(other);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+    xcb_grab_pointer_reply_t *grab = xcb_grab_pointer_reply(
+        other, xcb_grab_pointer(other, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                XCB_CURRENT_TIME), nullptr);
+    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
+    xcb_ungrab_pointer(other, XCB_CURRENT_TIME);
+    xcb_disconnect(other);
+    return free;
+}
+
+// Runs `onShown` with each of our menus as it opens (inside the menu's own
+// event loop, where the test's code does not run).
+class MenuSpy : public QObject {
+public:
+    explicit MenuSpy(std::function<void(QMenu *)> onShown) : m_onShown(std::move(onShown))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~MenuSpy() override { qApp->removeEventFilter(this); }
+    bool shown = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && event->type() == QEvent::Show) {
+            shown = true;
+            m_onShown(menu);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QMenu *)> m_onShown;
+};
 
 class Probe : public QWidget {
 public:
@@ -184,6 +242,107 @@ TEST_F(PinX11, AClickThroughPinComesBackWithoutAltHeldAndCloses)
     PinWindowManager::shared().endClickThrough();
     EXPECT_EQ(status(), QStringLiteral("ignoresMouse=false monitors=0"));
     EXPECT_FALSE(pin->state().isClickThrough());
+}
+
+TEST_F(PinX11, AltWheelOverAPinFadesItAndLeavesTheCurrentDesktop)
+{
+    // openbox's stock bindings turn Alt+wheel over any frame into a desktop
+    // switch; over a pin, plain or click-through, it fades the pin instead.
+    struct Case {
+        const char *name;
+        bool clickThrough;
+        bool altBeforeEntering;
+    };
+    for (const Case &c : {Case{"Alt pressed over a pin", false, false},
+                          Case{"pointer enters a pin with Alt held", false, true},
+                          Case{"Alt pressed over a click-through pin", true, false}}) {
+        SCOPED_TRACE(c.name);
+        PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+        if (c.clickThrough)
+            pin->toggleClickThrough();
+        const QString desktop = currentDesktop();
+        ASSERT_FALSE(desktop.isEmpty());
+        const QPoint inside = pin->geometry().center();
+        if (c.altBeforeEntering) {
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
+            xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        }
+        xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+        if (!c.altBeforeEntering)
+            xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("5")});
+        EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.9) < 1e-9; }, 5000))
+            << pin->state().opacity();
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+        EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
+        EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
+        EXPECT_EQ(currentDesktop(), desktop);
+        // Without Alt the wheel zooms, as before.
+        const QSize before = pin->size();
+        xdotool({QStringLiteral("click"), QStringLiteral("4")});
+        EXPECT_TRUE(testsupport::waitUntil([&] { return pin->size().width() > before.width(); }, 5000));
+        pin->closePin();
+    }
+}
+
+TEST_F(PinX11, AClickThroughPinIsTakenBackFromItsMenuWithAltHeld)
+{
+    // Alt+right-click opens the pin's menu and Alt+click picks 关闭点击穿透;
+    // the menu had the pointer meanwhile, and with Alt still held the pin
+    // takes it back, so Alt+wheel fades it.
+    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    const QString desktop = currentDesktop();
+    const QPoint inside = pin->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
+    MenuSpy spy([](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            if (action->text() == QStringLiteral("关闭点击穿透")) {
+                const QPoint at = menu->mapToGlobal(menu->actionGeometry(action).center());
+                QProcess::startDetached(QStringLiteral("xdotool"),
+                                        {QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("mousemove"),
+                                         QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                         QStringLiteral("1")});
+            }
+    });
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return spy.shown && !QApplication::activePopupWidget(); }, 10000))
+        << "Alt+right-click did not open the pin's menu";
+    EXPECT_FALSE(pin->state().isClickThrough());
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pointerIsFree(); }, 5000)) << "the pin did not take the pointer back";
+    xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.95) < 1e-9; }, 5000))
+        << pin->state().opacity();
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return pointerIsFree(); }, 5000));
+    EXPECT_EQ(currentDesktop(), desktop);
+}
+
+TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
+{
+    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+    pin->toggleClickThrough();
+    const QPoint inside = pin->geometry().center();
+    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
+    // Leaving the pin with Alt still held lets the pointer go; coming back takes it again.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
+    const QAbstractButton *close = pin->contentView()->closeButton();
+    const QPoint onClose = close->mapToGlobal(close->rect().center());
+    xdotool({QStringLiteral("mousemove"), QString::number(onClose.x()), QString::number(onClose.y())});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin && close->isVisible(); }, 5000));
+    // Alt+click on the close button reaches the pin, not the window manager.
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000)) << "the closed pin kept the pointer while Alt is still held";
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
 }
 
 TEST_F(PinX11, ClosingTwoClickThroughPinsKeepsThenRemovesTheMonitors)
