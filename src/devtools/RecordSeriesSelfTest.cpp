@@ -6,9 +6,12 @@
 #include "devtools/HarnessSteps.h"
 #include "recording/RecordingSessionManager.h"
 
+#include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 
 namespace {
 
@@ -53,6 +56,10 @@ QCoro::Task<void> recordSeriesSelfTest(HarnessContext context, int count)
         if (history->entries().size() != before + 1)
             fail(QStringLiteral("recording %1 has no history entry").arg(i));
         const HistoryEntry &entry = history->entries().first();
+        // "已保存并复制": the file itself is what a paste into a file manager or chat gets.
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        if (!copied || !copied->urls().contains(QUrl::fromLocalFile(QFileInfo(entry.filePath).absoluteFilePath())))
+            fail(QStringLiteral("recording %1 is not on the clipboard").arg(i));
         writeStderrLine(QStringLiteral("%1 sound=%2 %3 history=%4")
                             .arg(i)
                             .arg(sound ? QStringLiteral("on") : QStringLiteral("off"),

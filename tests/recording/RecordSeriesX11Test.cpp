@@ -1,7 +1,9 @@
 // Ten recordings in a row in the real app on the test desktop, every other
-// one with system sound and microphone, on glibc's checking allocator: the
-// app lives through all of them (thumbnails, text recognition and all), and
-// each recording is a playable file with its history entry.
+// one with system sound and microphone, keys typed and clicks made all along,
+// on glibc's checking allocator: the app lives through all of them
+// (keystroke captions, click ripples, thumbnails, text recognition and all),
+// and each recording is a playable file with its history entry, left on the
+// clipboard.
 #include "RecordingTestSupport.h"
 #include "support/AppProcess.h"
 #include "support/TestSupport.h"
@@ -21,7 +23,17 @@ TEST(RecordSeries, TenRecordingsInARowAreAllKept)
         GTEST_SKIP() << "needs the test X server";
     constexpr int count = 10;
     AppProcess app({{QStringLiteral("QUORVEL_RECORD_SERIES"), QString::number(count)}});
-    ASSERT_TRUE(app.process().waitForFinished(280000)) << app.log().toStdString();
+    // A user types and clicks while recording: the caption and the ripples
+    // come and go inside the recorded area the whole time.
+    QProcess input;
+    input.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("while :; do xdotool mousemove 400 200 click 1 key --delay 30 q w "
+                                                      "e space; sleep 0.2; done")});
+    ASSERT_TRUE(input.waitForStarted());
+    const bool finished = app.process().waitForFinished(280000);
+    input.kill();
+    input.waitForFinished();
+    ASSERT_TRUE(finished) << app.log().toStdString();
     const QString err = QString::fromUtf8(app.process().readAllStandardError());
     ASSERT_EQ(app.process().exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(app.process().exitCode(), 0) << err.toStdString();
