@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Where a grab's time goes (new buffers, the server's copy, the alpha pass):
@@ -38,13 +39,36 @@ constexpr size_t kPooledSegments = 2;
 // Grabs smaller than a page go over the socket.
 constexpr size_t kSmallestSharedGrab = 4096;
 
+void makeOpaqueSlice(quint32 *p, qsizetype pixels)
+{
+    for (qsizetype i = 0; i < pixels; ++i)
+        p[i] |= 0xFF000000u;
+}
+
 // Depth-24 servers leave the padding byte of each pixel undefined (Xvfb
-// writes 0); our images promise opaque alpha, so set it.
+// writes 0); our images promise opaque alpha, so set it. This pass is our
+// first touch of a fresh buffer's pages, a fault (or on a virtual machine
+// a trap to the host) for each even when the kernel has them present: on a
+// display-sized picture a few threads share it, which takes a fresh 4K
+// buffer from about 60 ms to about 20.
 void makeOpaque(uchar *bits, qsizetype pixels)
 {
     auto *p = reinterpret_cast<quint32 *>(bits);
-    for (qsizetype i = 0; i < pixels; ++i)
-        p[i] |= 0xFF000000u;
+    constexpr qsizetype sliceMinimum = qsizetype(2) << 20; // pixels: 8 MB
+    const qsizetype threads = std::clamp<qsizetype>(pixels / sliceMinimum + 1, 1, 4);
+    if (threads == 1) {
+        makeOpaqueSlice(p, pixels);
+        return;
+    }
+    // Slices on page boundaries, so no two threads touch one page.
+    constexpr qsizetype pagePixels = 1024;
+    const qsizetype slice = (pixels / threads + pagePixels - 1) / pagePixels * pagePixels;
+    std::vector<std::thread> helpers;
+    for (qsizetype from = slice; from < pixels; from += slice)
+        helpers.emplace_back(makeOpaqueSlice, p + from, std::min(slice, pixels - from));
+    makeOpaqueSlice(p, std::min(slice, pixels));
+    for (std::thread &t : helpers)
+        t.join();
 }
 
 } // namespace
