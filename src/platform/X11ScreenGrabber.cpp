@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -301,11 +302,14 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     {
         std::lock_guard lock(mutex);
         std::erase_if(leased, [&s](const Segment &l) { return l.seg == s.seg; });
-        const bool keep = pooling ? pool.size() < kPooledSegments : pooledBytes() + s.size <= idleKeepBytes;
-        if (keep)
+        if (pooling && pool.size() < kPooledSegments) {
             pool.push_back(s);
-        else
+        } else if (!pooling && pooledBytes() + s.size <= idleKeepBytes) {
+            std::memset(s.addr, 0, s.size); // as releasePooledSegments() does
+            pool.push_back(s);
+        } else {
             destroySegment(s);
+        }
     }
 };
 
@@ -357,6 +361,9 @@ void X11ScreenGrabber::releasePooledSegments(size_t keepBytes)
     size_t keptBytes = 0;
     for (const Segment &s : d->pool) {
         if (keptBytes + s.size <= keepBytes) {
+            // The last picture of the screen need not wait in memory for
+            // hours; cleared, the pages stay in place for the next grab.
+            std::memset(s.addr, 0, s.size);
             kept.push_back(s);
             keptBytes += s.size;
         } else {

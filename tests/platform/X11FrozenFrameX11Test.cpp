@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // The grabber's shared-memory mappings (memory files, or System V segments
@@ -34,6 +36,27 @@ int grabBufferMappingsOfSize(size_t bytes)
             ++count;
     }
     return count;
+}
+
+// Whether every byte of the grabber's one mapping of exactly `bytes` is zero
+// (false when there is no such mapping).
+bool grabBufferOfSizeIsClear(size_t bytes)
+{
+    const size_t rounded = (bytes + 4095) / 4096 * 4096;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("/SYSV") && !line.contains("/memfd:quorvel-grab"))
+            continue;
+        const QList<QByteArray> range = line.split(' ').first().split('-');
+        const quintptr start = range.value(0).toULongLong(nullptr, 16);
+        if (range.size() != 2 || range[1].toULongLong(nullptr, 16) - start != rounded)
+            continue;
+        const auto *p = reinterpret_cast<const uchar *>(start);
+        return std::all_of(p, p + bytes, [](uchar b) { return b == 0; });
+    }
+    return false;
 }
 
 // Within a step or two of the expected colour (the server and our painter
@@ -152,6 +175,8 @@ TEST_F(X11FrozenFrameTest, IdleKeepsBuffersWithinItsAllowanceForTheNextGrab)
     // through it as a plain one does.
     grabber.releasePooledSegments(bytes);
     EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
+    // Kept without the last picture of the screen in it.
+    EXPECT_TRUE(grabBufferOfSizeIsClear(bytes));
     std::optional<QImage> again = grabber.grab(rect);
     ASSERT_TRUE(again);
     EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
@@ -169,6 +194,7 @@ TEST_F(X11FrozenFrameTest, IdleKeepsBuffersWithinItsAllowanceForTheNextGrab)
     again.reset();
     other.reset();
     EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
+    EXPECT_TRUE(grabBufferOfSizeIsClear(bytes));
     // A buffer larger than the allowance goes.
     grabber.releasePooledSegments(bytes - 1);
     EXPECT_EQ(grabBufferMappingsOfSize(bytes), 0);
