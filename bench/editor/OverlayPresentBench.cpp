@@ -7,7 +7,8 @@
 // timed: the frozen frame on screen, the whole overlay on screen (the hint
 // line over the veiled frame), and our own first paint on screen (the server
 // may have put the overlay up before it). The app's idle
-// timers (20 s for the overlay's surfaces and the capture buffers, a minute
+// timers (20 s for the overlay's surfaces and the capture buffers the idle
+// app does not keep, a minute
 // for the text recognition engine) are shortened to a second: the figures
 // are the same, only sooner. Prints figures; run it on a private X server of
 // the wanted size:
@@ -329,8 +330,9 @@ int main(int argc, char **argv)
                 geometry.width(), geometry.height(), text(startMemory).constData(),
                 text(prewarmedMemory).constData(), text(prewarmedIdleMemory).constData(), runs + 1,
                 text(memoryNow()).constData());
-    // A capture after the idle release: the windows' surfaces and the
-    // capture buffers are made again.
+    // A capture after the idle release: the windows' surfaces are made
+    // again, and the capture buffer too where the display is too large for
+    // the idle app to keep it.
     const Session afterIdle = runSession(controller, screen, probe, 1, false);
     std::printf("overlay %dx%d: capture after the app went idle: %s\n", geometry.width(), geometry.height(),
                 text(afterIdle).constData());

@@ -25,11 +25,23 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
 #include <cmath>
 #include <coroutine>
+
+namespace {
+
+// The grab buffers an idle app keeps: a whole display up to 1440p, or two at
+// 1080p. Their pages are shared with the X server, so each counts half
+// towards our memory; a fresh one costs the next capture a fault per page on
+// both sides, tens of milliseconds before the overlay can show. A 4K
+// display's buffer (33 MB) is given back.
+constexpr size_t kIdleKeptGrabBytes = 16u << 20;
+
+} // namespace
 
 SelectionOverlayController::SelectionOverlayController(QObject *parent) : QObject(parent)
 {
@@ -45,7 +57,7 @@ void SelectionOverlayController::releaseIdleResources()
     for (const QPointer<KeyableOverlayWindow> &w : std::as_const(m_pool))
         if (w)
             w->releaseSurface();
-    platform::X11ScreenGrabber::shared().releasePooledSegments();
+    platform::X11ScreenGrabber::shared().releasePooledSegments(kIdleKeptGrabBytes);
     MemoryRelease::releaseFreedMemory();
     const long fileKb = MemoryRelease::releaseIdlePages();
     qCInfo(lcCapture, "Idle: released the overlay's surfaces and %ld kB of file pages", fileKb);
@@ -81,6 +93,19 @@ void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
     (void)view->grab(QRect(0, 0, 1, 1));
     delete view;
     MemoryRelease::releaseFreedMemory();
+    // The grab buffers that idle keeps, made now on a worker thread, so the
+    // first capture finds them as every later one does.
+    QThreadPool::globalInstance()->start([] {
+        auto &grabber = platform::X11ScreenGrabber::shared();
+        size_t prepared = 0;
+        for (const platform::X11Display &display : grabber.displays()) {
+            const size_t bytes = size_t(display.geometry.width()) * size_t(display.geometry.height()) * 4;
+            if (prepared + bytes > kIdleKeptGrabBytes)
+                continue;
+            grabber.prepare(display.geometry);
+            prepared += bytes;
+        }
+    });
     // What the warm-up touched in the libraries and fonts stays in the page
     // cache, which is what makes the first capture fast; the app's own
     // mappings of it go once it has been idle a while, as after a session.

@@ -3,6 +3,8 @@
 #include "platform/X11Connection.h"
 #include "platform/MemoryRelease.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QtEndian>
 
 #include <xcb/randr.h>
@@ -17,9 +19,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+// Where a grab's time goes (new buffers, the server's copy, the alpha pass):
+// QT_LOGGING_RULES="com.quorvel.Quorvel.grab.debug=true".
+Q_LOGGING_CATEGORY(lcGrab, "com.quorvel.Quorvel.grab", QtWarningMsg)
 
 namespace platform {
 
@@ -29,14 +37,39 @@ namespace {
 // capture plus the frame a region stream still holds, without keeping a pile
 // of 4K-sized buffers around.
 constexpr size_t kPooledSegments = 2;
+// Grabs smaller than a page go over the socket.
+constexpr size_t kSmallestSharedGrab = 4096;
+
+void makeOpaqueSlice(quint32 *p, qsizetype pixels)
+{
+    for (qsizetype i = 0; i < pixels; ++i)
+        p[i] |= 0xFF000000u;
+}
 
 // Depth-24 servers leave the padding byte of each pixel undefined (Xvfb
-// writes 0); our images promise opaque alpha, so set it.
+// writes 0); our images promise opaque alpha, so set it. This pass is our
+// first touch of a fresh buffer's pages, a fault (or on a virtual machine
+// a trap to the host) for each even when the kernel has them present: on a
+// display-sized picture a few threads share it, which takes a fresh 4K
+// buffer from about 60 ms to about 20.
 void makeOpaque(uchar *bits, qsizetype pixels)
 {
     auto *p = reinterpret_cast<quint32 *>(bits);
-    for (qsizetype i = 0; i < pixels; ++i)
-        p[i] |= 0xFF000000u;
+    constexpr qsizetype sliceMinimum = qsizetype(2) << 20; // pixels: 8 MB
+    const qsizetype threads = std::clamp<qsizetype>(pixels / sliceMinimum + 1, 1, 4);
+    if (threads == 1) {
+        makeOpaqueSlice(p, pixels);
+        return;
+    }
+    // Slices on page boundaries, so no two threads touch one page.
+    constexpr qsizetype pagePixels = 1024;
+    const qsizetype slice = (pixels / threads + pagePixels - 1) / pagePixels * pagePixels;
+    std::vector<std::thread> helpers;
+    for (qsizetype from = slice; from < pixels; from += slice)
+        helpers.emplace_back(makeOpaqueSlice, p + from, std::min(slice, pixels - from));
+    makeOpaqueSlice(p, std::min(slice, pixels));
+    for (std::thread &t : helpers)
+        t.join();
 }
 
 } // namespace
@@ -73,8 +106,10 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     std::vector<Segment> pool;
     // Cleared when the app lets go of the pool, set again by the next grab: a
     // picture given back in between (one a session still held while the app
-    // went idle) is freed at once instead of waiting in the pool unseen.
+    // went idle) is freed at once instead of waiting in the pool unseen,
+    // unless it fits in what the app chose to keep while idle.
     bool pooling = true;
+    size_t idleKeepBytes = 0;
     // Segments out with a picture, for sharedPixels().
     std::vector<Segment> leased;
 
@@ -164,17 +199,23 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     // Thread-safe (xcb is).
     std::optional<Segment> createSegment(size_t bytes)
     {
+        QElapsedTimer t;
+        t.start();
         std::optional<Segment> s = shmFd ? attachMemoryFile(bytes) : std::nullopt;
         if (!s)
             s = attachSystemV(bytes);
         if (!s)
             return s;
+        const qint64 attached = t.nsecsElapsed();
         // A fresh segment has no pages yet: made present in one go here,
         // rather than one fault at a time while the server writes the grab
         // and we read it.
         MemoryRelease::prefault(s->addr, s->size);
+        const qint64 prefaulted = t.nsecsElapsed();
         if (s->memfd)
             primeServerMapping(*s);
+        qCDebug(lcGrab, "new segment of %zu kB: attached %.2f ms, pages present %.2f ms, server primed %.2f ms",
+                bytes / 1024, attached / 1e6, (prefaulted - attached) / 1e6, (t.nsecsElapsed() - prefaulted) / 1e6);
         return s;
     }
 
@@ -249,14 +290,26 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
         xcb_free_pixmap(c, pixmap);
     }
 
+    size_t pooledBytes() const
+    {
+        size_t total = 0;
+        for (const Segment &s : pool)
+            total += s.size;
+        return total;
+    }
+
     void giveBack(const Segment &s)
     {
         std::lock_guard lock(mutex);
         std::erase_if(leased, [&s](const Segment &l) { return l.seg == s.seg; });
-        if (pooling && pool.size() < kPooledSegments)
+        if (pooling && pool.size() < kPooledSegments) {
             pool.push_back(s);
-        else
+        } else if (!pooling && pooledBytes() + s.size <= idleKeepBytes) {
+            std::memset(s.addr, 0, s.size); // as releasePooledSegments() does
+            pool.push_back(s);
+        } else {
             destroySegment(s);
+        }
     }
 };
 
@@ -298,13 +351,41 @@ X11ScreenGrabber::X11ScreenGrabber() : d(std::make_shared<Impl>())
 
 X11ScreenGrabber::~X11ScreenGrabber() = default;
 
-void X11ScreenGrabber::releasePooledSegments()
+void X11ScreenGrabber::releasePooledSegments(size_t keepBytes)
 {
     std::lock_guard lock(d->mutex);
-    for (const Segment &s : d->pool)
-        d->destroySegment(s);
-    d->pool.clear();
+    // The largest buffers that fit are the ones worth keeping: a display's
+    // worth, not the small leftovers of a stream.
+    std::sort(d->pool.begin(), d->pool.end(), [](const Segment &a, const Segment &b) { return a.size > b.size; });
+    std::vector<Segment> kept;
+    size_t keptBytes = 0;
+    for (const Segment &s : d->pool) {
+        if (keptBytes + s.size <= keepBytes) {
+            // The last picture of the screen need not wait in memory for
+            // hours; cleared, the pages stay in place for the next grab.
+            std::memset(s.addr, 0, s.size);
+            kept.push_back(s);
+            keptBytes += s.size;
+        } else {
+            d->destroySegment(s);
+        }
+    }
+    d->pool = std::move(kept);
     d->pooling = false;
+    d->idleKeepBytes = keepBytes;
+}
+
+void X11ScreenGrabber::prepare(const QRect &rect)
+{
+    // A real grab, not only a new buffer: the server's first write into its
+    // mapping and our first touch of each page are what make a fresh buffer
+    // slow, and both happen here, off the capture's path.
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->shmAvailable || !d->shmAllowed)
+            return;
+    }
+    (void)grab(rect);
 }
 
 std::optional<X11ScreenGrabber::SharedPixels> X11ScreenGrabber::sharedPixels(const QImage &image) const
@@ -415,10 +496,19 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
     xcb_connection_t *c = d->c;
     const xcb_window_t root = d->screen->root;
 
+    QElapsedTimer t;
+    t.start();
     std::unique_lock lock(d->mutex);
-    d->pooling = true;
-    if (d->shmAvailable && d->shmAllowed) {
+    // A few pixels (the permission probe ahead of every capture) come over
+    // the socket in the one round trip a shared grab needs anyway: a buffer
+    // for them would cost an attach, and they would take the slot of a
+    // display-sized one in the pool.
+    const bool tiny = bytes < kSmallestSharedGrab;
+    if (!tiny)
+        d->pooling = true;
+    if (!tiny && d->shmAvailable && d->shmAllowed) {
         if (std::optional<Segment> seg = d->takeSegment(bytes)) {
+            const qint64 taken = t.nsecsElapsed();
             xcb_generic_error_t *err = nullptr;
             xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
                 c,
@@ -427,7 +517,10 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
             if (reply) {
                 free(reply);
                 lock.unlock();
+                const qint64 grabbed = t.nsecsElapsed();
                 makeOpaque(seg->addr, qsizetype(w) * h);
+                qCDebug(lcGrab, "grab %dx%d: buffer %.2f ms, server copy %.2f ms, alpha %.2f ms", w, h, taken / 1e6,
+                        (grabbed - taken) / 1e6, (t.nsecsElapsed() - grabbed) / 1e6);
                 {
                     std::lock_guard relock(d->mutex);
                     d->leased.push_back(*seg);

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -66,9 +67,19 @@ public:
     void setShmAllowed(bool allowed);
 
     // Lets go of the shared-memory buffers kept for the next grab (a whole
-    // display's worth each); pictures still in use keep theirs. For when the
-    // app goes idle: the next grab makes a fresh buffer.
-    void releasePooledSegments();
+    // display's worth each) beyond `keepBytes`; pictures still in use keep
+    // theirs, and one given back before the next grab is kept only within
+    // `keepBytes` too. For when the app goes idle. What is kept stays
+    // attached and mapped with its pages on both sides: a fresh buffer costs
+    // the next grab a fault per page on each side (and on a virtual machine
+    // with shadow page tables a trap per page on top), ten to fifty times
+    // the grab itself.
+    void releasePooledSegments(size_t keepBytes = 0);
+
+    // Makes ready, ahead of a capture, the buffer a grab of `rect` needs:
+    // grabs it once, so the buffer and both sides' pages of it are in place,
+    // and keeps it for the next grab. Nothing without shared memory.
+    void prepare(const QRect &rect);
 
     // A stream of grabs of `rect` (root coordinates, clipped to the root) on
     // this grabber's connection, through up to `buffers` shared-memory buffers

@@ -1,7 +1,8 @@
 // Server-side drawing of a grabbed picture on the test X server: the grabber
 // says which pictures still live in its shared memory, the frozen frame is
 // drawn from there into a mapped window under its veil, and a picture given
-// back after the idle release does not linger in the pool.
+// back after the idle release does not linger in the pool beyond what the
+// app keeps while idle.
 #include "platform/X11FrozenFrame.h"
 #include "platform/X11ScreenGrabber.h"
 #include "support/TestSupport.h"
@@ -11,6 +12,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +36,27 @@ int grabBufferMappingsOfSize(size_t bytes)
             ++count;
     }
     return count;
+}
+
+// Whether every byte of the grabber's one mapping of exactly `bytes` is zero
+// (false when there is no such mapping).
+bool grabBufferOfSizeIsClear(size_t bytes)
+{
+    const size_t rounded = (bytes + 4095) / 4096 * 4096;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.contains("/SYSV") && !line.contains("/memfd:quorvel-grab"))
+            continue;
+        const QList<QByteArray> range = line.split(' ').first().split('-');
+        const quintptr start = range.value(0).toULongLong(nullptr, 16);
+        if (range.size() != 2 || range[1].toULongLong(nullptr, 16) - start != rounded)
+            continue;
+        const auto *p = reinterpret_cast<const uchar *>(start);
+        return std::all_of(p, p + bytes, [](uchar b) { return b == 0; });
+    }
+    return false;
 }
 
 // Within a step or two of the expected colour (the server and our painter
@@ -131,6 +155,60 @@ TEST_F(X11FrozenFrameTest, APictureGivenBackAfterTheIdleReleaseIsFreedAtOnce)
     EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
     grabber.releasePooledSegments();
     EXPECT_EQ(grabBufferMappingsOfSize(bytes), 0);
+}
+
+TEST_F(X11FrozenFrameTest, IdleKeepsBuffersWithinItsAllowanceForTheNextGrab)
+{
+    auto &grabber = platform::X11ScreenGrabber::shared();
+    const QRect rect(20, 30, 347, 211);
+    const size_t bytes = size_t(rect.width()) * rect.height() * 4;
+    grabber.releasePooledSegments();
+    // Made ahead of the capture, and the capture then uses it.
+    grabber.prepare(rect);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
+    std::optional<QImage> first = grabber.grab(rect);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(grabber.sharedPixels(*first));
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
+    first.reset();
+    // Idle with room for one: it stays, and the next grab reads the screen
+    // through it as a plain one does.
+    grabber.releasePooledSegments(bytes);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
+    // Kept without the last picture of the screen in it.
+    EXPECT_TRUE(grabBufferOfSizeIsClear(bytes));
+    std::optional<QImage> again = grabber.grab(rect);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
+    grabber.setShmAllowed(false);
+    const std::optional<QImage> plain = grabber.grab(rect);
+    grabber.setShmAllowed(true);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*again, *plain);
+    // Two pictures held across the idle release: the first given back fits
+    // the allowance, the second does not.
+    std::optional<QImage> other = grabber.grab(rect);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 2);
+    grabber.releasePooledSegments(bytes);
+    again.reset();
+    other.reset();
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 1);
+    EXPECT_TRUE(grabBufferOfSizeIsClear(bytes));
+    // A buffer larger than the allowance goes.
+    grabber.releasePooledSegments(bytes - 1);
+    EXPECT_EQ(grabBufferMappingsOfSize(bytes), 0);
+}
+
+TEST_F(X11FrozenFrameTest, AFewPixelsComeWithoutASharedBuffer)
+{
+    auto &grabber = platform::X11ScreenGrabber::shared();
+    grabber.releasePooledSegments();
+    const std::optional<QImage> pixel = grabber.grab(QRect(5, 5, 1, 1));
+    ASSERT_TRUE(pixel);
+    EXPECT_EQ(qAlpha(pixel->pixel(0, 0)), 255);
+    EXPECT_FALSE(grabber.sharedPixels(*pixel));
+    EXPECT_EQ(grabBufferMappingsOfSize(4), 0);
 }
 
 } // namespace
