@@ -130,6 +130,8 @@ void ScreenRecorder::Engine::frameLoop()
     quint32 previousSerial = 0;
     bool grabFailureLogged = false;
     std::vector<uchar> saved;
+    const qint64 interval = 1000000 / std::max(1, config.fps);
+    qint64 lastStamp = 0;
     // Read once the grab is in: the server answers in order, so the pointer
     // is where it was when the pixels were copied.
     std::optional<platform::X11CursorTracker> cursor;
@@ -226,7 +228,17 @@ void ScreenRecorder::Engine::frameLoop()
                 convertUs += monotonicUs() - compared;
                 if (frame) {
                     const size_t bytes = size_t(frame->buf[0] ? frame->buf[0]->size : 0);
-                    push(VideoItem{std::move(frame), tick.stamp, bytes});
+                    // A grab shows what was drawn at some moment since the tick
+                    // before it, half a tick earlier on average: dated there, a
+                    // flash and the beep played with it stay together instead of
+                    // a sampling delay apart. The first frame and the pause and
+                    // resume frames keep their own time, and no frame goes before
+                    // the one ahead of it.
+                    const qint64 at = (tick.forced || lastStamp == 0)
+                        ? tick.stamp
+                        : std::max(tick.stamp - interval / 2, lastStamp + 1);
+                    lastStamp = at;
+                    push(VideoItem{std::move(frame), at, bytes});
                 }
                 if (pointer.valid) {
                     previousCursor = pointer.position;
