@@ -68,6 +68,13 @@ bool send(const std::string &path, const std::vector<std::string> &items, int ti
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+    // Links go only to our own instance: in the /tmp fallback another user
+    // could have put a listener on the path first.
+    if (ok) {
+        ucred cred {};
+        socklen_t len = sizeof cred;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+    }
     for (std::size_t sent = 0; ok && sent < frame.size();) {
         const ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
         if (n > 0)

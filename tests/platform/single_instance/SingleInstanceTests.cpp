@@ -1,5 +1,6 @@
 // The single-instance socket (forwarding, bounds, stale sockets, the private
 // folder).
+#include "platform/InstanceMessage.h"
 #include "platform/SingleInstance.h"
 #include "support/TestSupport.h"
 
@@ -15,7 +16,12 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -183,4 +189,41 @@ TEST_F(SingleInstanceTest, RefusesAFolderOpenToOthers)
     struct stat st {};
     ::stat(QFile::encodeName(m_dir.path() + "/quorvel").constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(SingleInstanceTest, LinksGoOnlyToAListenerOfTheSameUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    // Someone else got to the path first (the shared /tmp fallback): an
+    // answering listener of another user receives nothing from us.
+    const std::string path = (m_dir.path() + "/other").toStdString();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size());
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::chmod(path.c_str(), 0777) != 0
+            || ::setuid(65534) != 0 || ::listen(fd, 1) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        // Takes whatever comes and acknowledges it, as our app would.
+        const int peer = ::accept(fd, nullptr, nullptr);
+        char buffer[256];
+        (void)!::read(peer, buffer, sizeof buffer);
+        (void)!::write(peer, "K", 1);
+        ::sleep(5);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_FALSE(instancemessage::send(path, {"quorvel://capture"}, 2000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
