@@ -1,6 +1,7 @@
 // The built app's self-tests of the on-screen tools, as CI runs them: a
 // private HOME and XDG folders, result lines on stderr only. Also the built
 // app quitting while a pin holds the pointer.
+#include "support/PointerGrab.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -14,30 +15,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace {
-
-// Whether another client could take the pointer now: nobody holds it.
-bool pointerIsFree()
-{
-    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(other)) {
-        xcb_disconnect(other);
-        return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    xcb_grab_pointer_reply_t *grab = xcb_grab_pointer_reply(
-        other, xcb_grab_pointer(other, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                XCB_CURRENT_TIME), nullptr);
-    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
-    std::free(grab);
-    xcb_ungrab_pointer(other, XCB_CURRENT_TIME);
-    xcb_disconnect(other);
-    return free;
-}
 
 struct AppRun {
     int status = -1;
@@ -196,11 +175,11 @@ TEST_F(Harness, QuittingWhileAPinHoldsThePointerLetsItGo)
     auto altUp = qScopeGuard([] { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt")}); });
     ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains(QStringLiteral("1 pin(s) active")); }, 20000));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt")});
-    ASSERT_TRUE(testsupport::waitUntil([] { return !pointerIsFree(); }, 5000)) << "the pin did not take the pointer";
+    ASSERT_TRUE(testsupport::waitUntil([] { return !testsupport::pointerIsFree(); }, 5000)) << "the pin did not take the pointer";
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
+    EXPECT_TRUE(testsupport::waitUntil(testsupport::pointerIsFree, 5000));
 }
 
 TEST_F(Harness, PinThreeZoomsAboutTheCentre)

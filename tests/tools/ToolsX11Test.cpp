@@ -6,6 +6,7 @@
 // way out, and Ctrl+C on a clicked pin puts its image on the clipboard for
 // other programs. The ruler: it holds the keyboard, snaps under the real pointer,
 // copies with Ctrl+C and closes on Esc or a right-click.
+#include "support/PointerGrab.h"
 #include "support/TestSupport.h"
 #include "tools/PinContentView.h"
 #include "tools/PinPanel.h"
@@ -64,25 +65,6 @@ QString currentDesktop()
     p.start(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// Whether another client could take the pointer now: nobody holds it.
-bool pointerIsFree()
-{
-    xcb_connection_t *other = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(other)) {
-        xcb_disconnect(other);
-        return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
-    xcb_grab_pointer_reply_t *grab = xcb_grab_pointer_reply(
-        other, xcb_grab_pointer(other, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                XCB_CURRENT_TIME), nullptr);
-    const bool free = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
-    std::free(grab);
-    xcb_ungrab_pointer(other, XCB_CURRENT_TIME);
-    xcb_disconnect(other);
-    return free;
 }
 
 // Runs `onShown` with each of our menus as it opens (inside the menu's own
@@ -276,7 +258,7 @@ TEST_F(PinX11, AltWheelOverAPinFadesItAndLeavesTheCurrentDesktop)
             << pin->state().opacity();
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
         EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
-        EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
+        EXPECT_TRUE(testsupport::waitUntil(testsupport::pointerIsFree, 5000));
         EXPECT_EQ(currentDesktop(), desktop);
         // Without Alt the wheel zooms, as before.
         const QSize before = pin->size();
@@ -313,12 +295,12 @@ TEST_F(PinX11, AClickThroughPinIsTakenBackFromItsMenuWithAltHeld)
         << "Alt+right-click did not open the pin's menu";
     EXPECT_FALSE(pin->state().isClickThrough());
     xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !pointerIsFree(); }, 5000)) << "the pin did not take the pointer back";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !testsupport::pointerIsFree(); }, 5000)) << "the pin did not take the pointer back";
     xdotool({QStringLiteral("click"), QStringLiteral("5")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return std::abs(pin->state().opacity() - 0.95) < 1e-9; }, 5000))
         << pin->state().opacity();
     xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
-    EXPECT_TRUE(testsupport::waitUntil([] { return pointerIsFree(); }, 5000));
+    EXPECT_TRUE(testsupport::waitUntil([] { return testsupport::pointerIsFree(); }, 5000));
     EXPECT_EQ(currentDesktop(), desktop);
 }
 
@@ -333,7 +315,7 @@ TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
     // Leaving the pin with Alt still held lets the pointer go; coming back takes it again.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
     EXPECT_TRUE(testsupport::waitUntil([] { return !PinWindowManager::shared().heldPin(); }, 5000));
-    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000));
+    EXPECT_TRUE(testsupport::waitUntil(testsupport::pointerIsFree, 5000));
     const QAbstractButton *close = pin->contentView()->closeButton();
     const QPoint onClose = close->mapToGlobal(close->rect().center());
     xdotool({QStringLiteral("mousemove"), QString::number(onClose.x()), QString::number(onClose.y())});
@@ -341,7 +323,7 @@ TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
     // Alt+click on the close button reaches the pin, not the window manager.
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(testsupport::waitUntil([] { return PinWindowManager::shared().panels().isEmpty(); }, 5000));
-    EXPECT_TRUE(testsupport::waitUntil(pointerIsFree, 5000)) << "the closed pin kept the pointer while Alt is still held";
+    EXPECT_TRUE(testsupport::waitUntil(testsupport::pointerIsFree, 5000)) << "the closed pin kept the pointer while Alt is still held";
     xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
 }
 
