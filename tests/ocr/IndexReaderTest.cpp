@@ -4,7 +4,6 @@
 #include "support/ScreenTextImages.h"
 #include "support/TestSupport.h"
 
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,14 +71,7 @@ TEST(IndexReader, TheHelperReadsChineseLinesInChineseAndEnglishLinesInEnglish)
         QStringLiteral("测试全部通过"),
         QStringLiteral("Check for updates weekly"),
     };
-    QFont font(screentext::monoFamily());
-    font.setPixelSize(14);
-    QImage img(560, 20 * int(lines.size()) + 14, QImage::Format_RGB32);
-    img.fill(QColor(0xFA, 0xFA, 0xFA));
-    QPainter p(&img);
-    p.setPen(QColor(0x24, 0x29, 0x2E));
-    screentext::drawLines(p, font, QPoint(14, 8), 20, lines);
-    p.end();
+    const QImage img = screentext::monoTextImage(lines, 14, QColor(0xFA, 0xFA, 0xFA), QColor(0x24, 0x29, 0x2E));
     QStringList expected;
     for (const QString &l : lines)
         expected << l.simplified();

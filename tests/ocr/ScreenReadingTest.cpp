@@ -146,24 +146,14 @@ TEST(ScreenReader, OnlyLettersAsWideAsHanGoToOtherScripts)
 // with the content beside it) all show here.
 TEST(ScreenReader, ScreenImagesAreReadExactly)
 {
-    screentext::Sample terminal = screentext::terminal(14, true, 28);
     // The lines that carried the faults: plain lowercase English among
     // paths, and Simplified Chinese in a monospace font.
-    const QList<int> pick{9, 10, 12, 27};
-    {
-        QStringList lines;
-        for (int i : pick)
-            lines << screentext::terminalText().at(i);
-        QFont font(screentext::monoFamily());
-        font.setPixelSize(14);
-        QImage img(760, 30 * int(lines.size()) + 14, QImage::Format_RGB32);
-        img.fill(QColor(0x1E, 0x1E, 0x2E));
-        QPainter p(&img);
-        p.setPen(QColor(0xCD, 0xD6, 0xF4));
-        screentext::drawLines(p, font, QPoint(14, 8), 20, lines);
-        p.end();
-        terminal = {QStringLiteral("terminal lines"), img, lines};
-    }
+    QStringList lines;
+    for (int i : {9, 10, 12, 27})
+        lines << screentext::terminalText().at(i);
+    const screentext::Sample terminal{
+        QStringLiteral("terminal lines"),
+        screentext::monoTextImage(lines, 14, QColor(0x1E, 0x1E, 0x2E), QColor(0xCD, 0xD6, 0xF4)), lines};
     for (const screentext::Sample &s : {terminal, screentext::sidebar(14), screentext::fiveScripts(16)}) {
         SCOPED_TRACE(s.name.toStdString());
         const ocr::TextRecognition r = readAll(s.image);

@@ -79,12 +79,11 @@ inline void drawLines(QPainter &p, const QFont &font, QPoint origin, int pitch, 
         p.drawText(origin.x(), origin.y() + pitch * i + m.ascent(), lines[i]);
 }
 
-// The first `count` terminal lines at `px`, light text on a dark terminal or
-// the other way round; 28 lines at 14 px is a terminal window of about
-// 815×550.
-inline Sample terminal(int px, bool dark, int count = 28)
+// `lines` as a terminal shows them: its monospace font at `px`, `ink` on
+// `background`, a line every 1.4 `px`, as wide as the longest line with a
+// margin of one `px` either side.
+inline QImage monoTextImage(const QStringList &lines, int px, const QColor &background, const QColor &ink)
 {
-    QStringList lines = terminalText().mid(0, count);
     QFont font(monoFamily());
     font.setPixelSize(px);
     font.setStyleHint(QFont::Monospace);
@@ -94,11 +93,22 @@ inline Sample terminal(int px, bool dark, int count = 28)
         width = std::max(width, m.horizontalAdvance(l));
     const int pitch = int(px * 1.4);
     QImage img(width + 2 * px, pitch * int(lines.size()) + px, QImage::Format_RGB32);
-    img.fill(dark ? QColor(0x1E, 0x1E, 0x2E) : QColor(0xFA, 0xFA, 0xFA));
+    img.fill(background);
     QPainter p(&img);
-    p.setPen(dark ? QColor(0xCD, 0xD6, 0xF4) : QColor(0x24, 0x29, 0x2E));
+    p.setPen(ink);
     drawLines(p, font, QPoint(px, px / 2), pitch, lines);
     p.end();
+    return img;
+}
+
+// The first `count` terminal lines at `px`, light text on a dark terminal or
+// the other way round; 28 lines at 14 px is a terminal window of about
+// 815×550.
+inline Sample terminal(int px, bool dark, int count = 28)
+{
+    QStringList lines = terminalText().mid(0, count);
+    const QImage img = dark ? monoTextImage(lines, px, QColor(0x1E, 0x1E, 0x2E), QColor(0xCD, 0xD6, 0xF4))
+                            : monoTextImage(lines, px, QColor(0xFA, 0xFA, 0xFA), QColor(0x24, 0x29, 0x2E));
     // The recogniser trims the leading blanks of " M src/..." as a terminal's
     // copy would not; the comparison is of the words.
     for (QString &l : lines)
