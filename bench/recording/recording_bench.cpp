@@ -28,6 +28,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <sys/resource.h>
 #include <vector>
@@ -177,6 +178,37 @@ void wait(int ms)
     loop.exec();
 }
 
+// The first track of a stopped recording, with the figures both sound
+// benches print: where the sound starts, its longest hole and how long
+// before the stop it ends (both ends -1 when nothing is heard at all).
+struct HeardTrack {
+    QString file;
+    std::vector<float> samples;
+    double startMs = -1;
+    double longestGapMs = 0;
+    double endBeforeStopMs = -1;
+};
+
+// Stops the recording and listens to its first track; nothing (said on
+// stderr) when the stop failed.
+std::optional<HeardTrack> stopAndListen(ScreenRecorder &recorder)
+{
+    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop());
+    if (!stopped) {
+        std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
+        return std::nullopt;
+    }
+    HeardTrack track{*stopped, soundcheck::decodeTrack(*stopped, 0)};
+    // The sink's own tone (any sound at all) for presence.
+    const soundcheck::Presence heard = soundcheck::presence(soundcheck::windowLevels(track.samples), 0.01);
+    track.longestGapMs = double(heard.longestGapUs) / 1000;
+    if (heard.any) {
+        track.startMs = double(heard.firstUs) / 1000;
+        track.endBeforeStopMs = double(track.samples.size()) * 1000 / soundcheck::kRate - double(heard.endUs) / 1000;
+    }
+    return track;
+}
+
 // Records the flashing window with the system sound: a beep is played with
 // every flash, at the moment the flash is shown.
 int sound(const QString &out, double seconds)
@@ -217,18 +249,14 @@ int sound(const QString &out, double seconds)
         wait(450);
     }
     wait(std::max(0, int(seconds * 1000 - double(soundcheck::monotonicUs() - startedAt) / 1000)));
-    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop());
-    if (!stopped) {
-        std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
+    const std::optional<HeardTrack> heard = stopAndListen(recorder);
+    if (!heard)
         return 1;
-    }
-    const std::vector<float> samples = soundcheck::decodeTrack(*stopped, 0);
-    // The sink's own tone (any sound at all) for presence, the beeps for timing.
-    const soundcheck::Presence heard = soundcheck::presence(soundcheck::windowLevels(samples), 0.01);
-    const std::vector<qint64> beeps = soundcheck::onsets(soundcheck::windowTone(samples, 2000), 0.1);
+    // The beeps for timing.
+    const std::vector<qint64> beeps = soundcheck::onsets(soundcheck::windowTone(heard->samples, 2000), 0.1);
     std::vector<qint64> flashes;
     bool lit = false;
-    for (const soundcheck::Frame &frame : soundcheck::videoFrames(*stopped)) {
+    for (const soundcheck::Frame &frame : soundcheck::videoFrames(heard->file)) {
         const bool white = qGray(frame.image.pixel(4, 3)) > 200;
         if (white && !lit)
             flashes.push_back(frame.us);
@@ -241,11 +269,9 @@ int sound(const QString &out, double seconds)
         sum += offset;
         worst = std::max(worst, std::abs(offset));
     }
-    const double duration = double(samples.size()) / soundcheck::kRate;
     std::printf("sound start %.0f ms  longest gap %.0f ms  end %.0f ms before the stop  "
                 "A/V offset mean %+.0f ms worst %.0f ms (%zu of %zu flashes)\n",
-                heard.any ? double(heard.firstUs) / 1000 : -1.0, double(heard.longestGapUs) / 1000,
-                heard.any ? duration * 1000 - double(heard.endUs) / 1000 : -1.0, n ? sum / double(n) : 0.0, worst, n,
+                heard->startMs, heard->longestGapMs, heard->endBeforeStopMs, n ? sum / double(n) : 0.0, worst, n,
                 shown.size());
     return 0;
 }
@@ -281,17 +307,11 @@ int soundPlaying(const QString &out, double seconds)
     }
     const qint64 startUs = soundcheck::monotonicUs() - asked;
     wait(int(seconds * 1000));
-    const Expected<QString, RecorderError> stopped = testsupport::awaitTask(recorder.stop());
-    if (!stopped) {
-        std::fprintf(stderr, "stop failed: %s\n", qUtf8Printable(stopped.error().userMessage()));
+    const std::optional<HeardTrack> heard = stopAndListen(recorder);
+    if (!heard)
         return 1;
-    }
-    const std::vector<float> samples = soundcheck::decodeTrack(*stopped, 0);
-    const soundcheck::Presence heard = soundcheck::presence(soundcheck::windowLevels(samples), 0.01);
-    const double duration = double(samples.size()) / soundcheck::kRate;
     std::printf("start took %.0f ms  sound start %.0f ms  longest gap %.0f ms  end %.0f ms before the stop\n",
-                double(startUs) / 1000, heard.any ? double(heard.firstUs) / 1000 : -1.0,
-                double(heard.longestGapUs) / 1000, heard.any ? duration * 1000 - double(heard.endUs) / 1000 : -1.0);
+                double(startUs) / 1000, heard->startMs, heard->longestGapMs, heard->endBeforeStopMs);
     return 0;
 }
 
