@@ -142,6 +142,17 @@ protected:
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
     }
+    // A click-through pin with the pointer in its middle and Alt held down,
+    // the way a user takes one back.
+    PinPanel *clickThroughPinWithAltHeld()
+    {
+        PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
+        pin->toggleClickThrough();
+        const QPoint inside = pin->geometry().center();
+        xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        return pin;
+    }
     QString status() const { return PinWindowManager::shared().debugStatus(); }
 };
 
@@ -178,11 +189,7 @@ TEST_F(PinX11, ClickThroughPinLetsTheClickReachTheWindowBelow)
 
 TEST_F(PinX11, AltOverAClickThroughPinTakesTheMouseAgain)
 {
-    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
-    pin->toggleClickThrough();
-    const QPoint inside = pin->geometry().center();
-    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
-    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    PinPanel *pin = clickThroughPinWithAltHeld();
     EXPECT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=false monitors=2"); }, 5000))
         << status().toStdString();
     EXPECT_TRUE(pin->state().isTemporarilySolid());
@@ -273,12 +280,9 @@ TEST_F(PinX11, AClickThroughPinIsTakenBackFromItsMenuWithAltHeld)
     // Alt+right-click opens the pin's menu and Alt+click picks 关闭点击穿透;
     // the menu had the pointer meanwhile, and with Alt still held the pin
     // takes it back, so Alt+wheel fades it.
-    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
-    pin->toggleClickThrough();
     const QString desktop = currentDesktop();
+    PinPanel *pin = clickThroughPinWithAltHeld();
     const QPoint inside = pin->geometry().center();
-    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
-    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
     MenuSpy spy([](QMenu *menu) {
         for (QAction *action : menu->actions())
@@ -306,11 +310,7 @@ TEST_F(PinX11, AClickThroughPinIsTakenBackFromItsMenuWithAltHeld)
 
 TEST_F(PinX11, AClickThroughPinClosedWithAltHeldLetsThePointerGo)
 {
-    PinPanel *pin = pinAt(QRect(500, 300, 300, 200));
-    pin->toggleClickThrough();
-    const QPoint inside = pin->geometry().center();
-    xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())});
-    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    PinPanel *pin = clickThroughPinWithAltHeld();
     ASSERT_TRUE(testsupport::waitUntil([&] { return PinWindowManager::shared().heldPin() == pin; }, 5000));
     // Leaving the pin with Alt still held lets the pointer go; coming back takes it again.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
