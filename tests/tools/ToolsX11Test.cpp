@@ -104,6 +104,20 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
+// Counts the mouse presses the server sends a window (to whichever of its
+// widgets).
+class PressCounter : public QObject {
+public:
+    explicit PressCounter(QWindow *window) { window->installEventFilter(this); }
+    int presses = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
 QImage demo(int w, int h)
 {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -189,18 +203,38 @@ TEST_F(PinX11, ClickThroughPinLetsTheClickReachTheWindowBelow)
 
 TEST_F(PinX11, AltOverAClickThroughPinTakesTheMouseAgain)
 {
+    Probe below;
+    below.setGeometry(400, 200, 500, 400);
+    below.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return below.windowHandle()->isExposed(); }, 10000));
     PinPanel *pin = clickThroughPinWithAltHeld();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=false monitors=2"); }, 5000))
-        << status().toStdString();
+    PressCounter pinPresses(pin->windowHandle());
+    const QPoint inside = pin->geometry().center();
+    // With Alt held the pin holds the pointer, so an Alt+click reaches it:
+    // not the window below, nor the window manager's Alt+click binding.
+    ASSERT_TRUE(testsupport::waitUntil([] { return !testsupport::pointerIsFree(); }, 5000))
+        << "the pin did not take the pointer";
     EXPECT_TRUE(pin->state().isTemporarilySolid());
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pinPresses.presses > 0; }, 5000)) << "the pin did not get the click";
+    EXPECT_TRUE(below.presses.isEmpty());
+
+    // Alt let go: once its grace is over, clicks pass through the pin again.
     xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
-    EXPECT_TRUE(testsupport::waitUntil([&] { return status() == QStringLiteral("ignoresMouse=true monitors=2"); }, 5000))
-        << status().toStdString();
-    // Alt held away from the pin changes nothing.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !pin->state().isTemporarilySolid(); },
+                                       PinWindowManager::solidAfterAltMs + 5000));
+    QGuiApplication::sync(); // the emptied input region is on the server before the click
+    click(inside + QPoint(10, 10));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !below.presses.isEmpty(); }, 5000)) << "the pin kept the click";
+    EXPECT_EQ(below.presses.last(), inside + QPoint(10, 10));
+
+    // Alt held away from the pin changes nothing: nobody takes the pointer
+    // and the pin stays see-through.
     xdotool({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("900")});
     xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
     testsupport::waitUntil([] { return false; }, 300);
-    EXPECT_EQ(status(), QStringLiteral("ignoresMouse=true monitors=2"));
+    EXPECT_TRUE(testsupport::pointerIsFree());
+    EXPECT_FALSE(pin->state().isTemporarilySolid());
 }
 
 TEST_F(PinX11, AClickThroughPinComesBackWithoutAltHeldAndCloses)
