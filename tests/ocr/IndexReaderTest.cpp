@@ -4,6 +4,8 @@
 #include "support/ScreenTextImages.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,31 @@ TEST(IndexReader, TheHelperReadsChineseLinesInChineseAndEnglishLinesInEnglish)
         expected << l.simplified();
     EXPECT_EQ(readWithHelper(img, QString()).value_or(QString()).toStdString(),
               expected.join(QLatin1Char(' ')).toStdString());
+}
+
+// The Chinese model's adaptive templates (26 MB nobody reads) stay out of
+// the helper only while Tesseract binds to the helper's own stand-in for the
+// function that fills them; a link option dropped would bring them back
+// without a sound. And the reading is still right without them.
+TEST(IndexReader, TheHelperLeavesTheChineseModelsTemplatesOut)
+{
+    const QStringList lines{QStringLiteral("通用设置与测试耗时")};
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("capture.png"));
+    ASSERT_TRUE(screentext::monoTextImage(lines, 16, Qt::white, Qt::black).save(png));
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("bindings"));
+    helper.setProcessEnvironment(env);
+    helper.start(QStringLiteral(OCR_INDEX_HELPER), {png});
+    ASSERT_TRUE(helper.waitForFinished(170000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(helper.readAllStandardOutput()).toStdString(), lines.first().toStdString());
+    const QString bindings = QString::fromLocal8Bit(helper.readAllStandardError());
+    const QRegularExpression toOurs(
+        QStringLiteral(R"(binding file \S*libtesseract\S* \[0\] to \S*quorvel-ocr-index \[0\]: )"
+                       R"(normal symbol `_ZN9tesseract15AddAdaptedClass)"));
+    EXPECT_TRUE(bindings.contains(toOurs)) << "Tesseract keeps its own adaptive templates";
 }
 
 } // namespace
