@@ -3,6 +3,7 @@
 #include "app/HotkeyManager.h"
 #include "app/InvocationReport.h"
 #include "app/UpdaterService.h"
+#include "capture/ClipboardImage.h"
 #include "capture/HistoryStore.h"
 #include "capture/PermissionOnboardingWindow.h"
 #include "capture/QuickStartWindow.h"
@@ -52,7 +53,6 @@
 #endif
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QProcessEnvironment>
@@ -565,7 +565,7 @@ SettingsContext AppState::makeSettingsContext()
             },
             [failed] { *failed = true; });
     };
-    c.copyImage = [](const QImage &image) { QGuiApplication::clipboard()->setImage(image); };
+    c.copyImage = [](const QImage &image) { ClipboardImage::copy(image); };
     c.pinImage = [](const QImage &image) { PinWindowManager::shared().pin(image); };
     c.openInEditor = [weak](const QImage &image) {
         if (!weak)

@@ -1,4 +1,6 @@
 #include "capture/ScreenshotManager.h"
+
+#include "capture/ClipboardImage.h"
 #include "capture/SaveAsDialog.h"
 
 #include "capture/ScreenCapturePermission.h"
@@ -19,7 +21,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QCursor>
 #include <QDir>
@@ -526,7 +527,7 @@ QCoro::Task<bool> ScreenshotManager::handleSelectionOutcome(SelectionOutcome out
 void ScreenshotManager::copyImageToPasteboard(const QImage &image)
 {
     // The app keeps running, so it keeps owning the clipboard contents.
-    QGuiApplication::clipboard()->setImage(image);
+    ClipboardImage::copy(image);
 }
 
 QCoro::Task<void> ScreenshotManager::saveAndFinish(CaptureResult result, HistoryKind kind, QString notice)

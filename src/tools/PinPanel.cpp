@@ -1,5 +1,6 @@
 #include "tools/PinPanel.h"
 
+#include "capture/ClipboardImage.h"
 #include "capture/ScreenshotManager.h"
 #include "core/SettingsManager.h"
 #include "core/ToastPresenter.h"
@@ -14,7 +15,6 @@
 #include "ui/ChromeBackground.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -188,7 +188,7 @@ bool PinPanel::handleKey(QKeyEvent *event)
 
 void PinPanel::copyImage()
 {
-    QGuiApplication::clipboard()->setImage(m_image);
+    ClipboardImage::copy(m_image);
 }
 
 void PinPanel::saveImage()
