@@ -23,6 +23,7 @@
 #include "ocr/AIResultWindowManager.h"
 #include "ocr/PanelTranslation.h"
 #include "ocr/AIService.h"
+#include "ocr/IndexReader.h"
 #include "ocr/LocalAIService.h"
 #include "ocr/SelectionTranslation.h"
 #include "platform/FileManagerReveal.h"
@@ -213,6 +214,16 @@ void AppState::bootstrap()
     }
 
     startDeveloperHarness();
+
+    // A saved capture is read for the history once the app has let go of
+    // the session's surfaces and buffers, so the two never add up.
+    {
+        SelectionOverlayController &overlays = m_screenshotManager->selectionController();
+        connect(&overlays, &SelectionOverlayController::sessionBegan, this,
+                [] { ocr::IndexReader::shared().setHeld(true); });
+        connect(&overlays, &SelectionOverlayController::idleResourcesReleased, this,
+                [] { ocr::IndexReader::shared().setHeld(false); });
+    }
 
     // Once the launch has settled: get the overlay's fonts and windows ready
     // so the first hot key paints as fast as the later ones.

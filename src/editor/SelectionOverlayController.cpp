@@ -61,6 +61,7 @@ void SelectionOverlayController::releaseIdleResources()
     MemoryRelease::releaseFreedMemory();
     const long fileKb = MemoryRelease::releaseIdlePages();
     qCInfo(lcCapture, "Idle: released the overlay's surfaces and %ld kB of file pages", fileKb);
+    emit idleResourcesReleased();
 }
 
 void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
@@ -218,6 +219,7 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
         return;
     }
     m_idleRelease.stop();
+    emit sessionBegan();
     m_contexts = std::move(contexts);
     m_completion = std::move(completion);
 

@@ -153,6 +153,10 @@ signals:
     // that took the keyboard has been drawn and flushed. Start-up work that
     // the overlay does not need waits for it.
     void overlayOnScreen();
+    // A session begins, and the idle release after the last one is done:
+    // in between, the app holds a session's surfaces and buffers.
+    void sessionBegan();
+    void idleResourcesReleased();
 
 private:
     QString askSaveAsPathOverHiddenOverlay();

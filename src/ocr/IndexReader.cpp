@@ -80,13 +80,36 @@ QImage IndexReader::decodeGray(const QByteArray &data)
 void IndexReader::recognize(const QImage &image, const QString &filePath, QObject *context,
                             std::function<void(std::optional<QString>)> done)
 {
-    m_queue.push_back({image, filePath, context, std::move(done)});
+    // A job may wait a while (setHeld): for the helper it keeps only the gray form.
+    Job job{{}, {}, filePath, context, std::move(done)};
+    if (!image.isNull() && usesHelper())
+        job.gray = encodeGray(image);
+    else
+        job.image = image;
+    m_queue.push_back(std::move(job));
+    startNext();
+}
+
+void IndexReader::setHeld(bool held)
+{
+    if (!m_holdLimit) {
+        m_holdLimit = new QTimer(this);
+        m_holdLimit->setSingleShot(true);
+        m_holdLimit->setInterval(maxHoldMs);
+        connect(m_holdLimit, &QTimer::timeout, this, [this] { setHeld(false); });
+    }
+    m_held = held;
+    if (held) {
+        m_holdLimit->start();
+        return;
+    }
+    m_holdLimit->stop();
     startNext();
 }
 
 void IndexReader::startNext()
 {
-    if (m_queue.empty() || m_process || m_busyInProcess)
+    if (m_queue.empty() || m_process || m_busyInProcess || m_held)
         return;
     const Job &job = m_queue.front();
     if (!usesHelper()) {
@@ -100,8 +123,8 @@ void IndexReader::startNext()
             finish(result.joinedText());
         };
         auto &recognizer = TextRecognizer::shared();
-        if (!job.image.isNull()) {
-            recognizer.recognize(job.image, this, answer);
+        if (const QImage image = job.gray.isEmpty() ? job.image : decodeGray(job.gray); !image.isNull()) {
+            recognizer.recognize(image, this, answer);
         } else {
             recognizer.recognizeFile(job.filePath, this, [this, answer](const std::optional<TextRecognition> &r) {
                 if (!r)
@@ -141,11 +164,11 @@ void IndexReader::startNext()
         }
         finish(QString::fromUtf8(process->readAllStandardOutput()));
     });
-    if (job.image.isNull()) {
+    if (job.gray.isEmpty() && job.image.isNull()) {
         process->start(m_helperPath, {job.filePath});
     } else {
         process->start(m_helperPath, {QStringLiteral("-")});
-        process->write(encodeGray(job.image));
+        process->write(job.gray.isEmpty() ? encodeGray(job.image) : job.gray);
         process->closeWriteChannel();
     }
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -45,10 +46,18 @@ public:
     // stuck engine): the entry is tried again at the next start.
     static constexpr int helperTimeoutMs = 180000;
 
+    // While held, saved captures wait to be read. Right after a capture the
+    // app still holds the overlay's surfaces and buffers for the next one;
+    // the helper's engines on top of them would double what a save costs.
+    // A hold ends by itself after maxHoldMs.
+    void setHeld(bool held);
+    static constexpr int maxHoldMs = 60000;
+
 private:
     IndexReader();
     struct Job {
-        QImage image;
+        QImage image;     // for the app's own recognizer
+        QByteArray gray;  // for the helper (encodeGray): a quarter of the colour picture's memory
         QString filePath;
         QPointer<QObject> context;
         std::function<void(std::optional<QString>)> done;
@@ -60,6 +69,8 @@ private:
     std::deque<Job> m_queue;
     QProcess *m_process = nullptr;
     bool m_busyInProcess = false; // a request with the app's own recognizer
+    bool m_held = false;
+    QTimer *m_holdLimit = nullptr;
 };
 
 } // namespace ocr

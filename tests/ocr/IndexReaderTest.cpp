@@ -4,6 +4,9 @@
 #include "support/ScreenTextImages.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -79,6 +82,46 @@ TEST(IndexReader, TheHelperReadsChineseLinesInChineseAndEnglishLinesInEnglish)
         expected << l.simplified();
     EXPECT_EQ(readWithHelper(img, QString()).value_or(QString()).toStdString(),
               expected.join(QLatin1Char(' ')).toStdString());
+}
+
+// Whether this process has a child running (the helper).
+bool helperRunning()
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        // "pid (comm) state ppid ...": the name may hold spaces, not ')'.
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && rest[1] == self.toLatin1())
+                return true;
+        }
+    }
+    return false;
+}
+
+// A save made while the app still holds a capture's surfaces waits, with no
+// helper running, and is read once the hold ends.
+TEST(IndexReader, AHeldSaveIsReadOnlyOnceTheHoldEnds)
+{
+    auto &index = ocr::IndexReader::shared();
+    index.setHelperPath(QStringLiteral(OCR_INDEX_HELPER));
+    const screentext::Sample s = screentext::sidebar(14);
+    index.setHeld(true);
+    std::optional<QString> out;
+    bool done = false;
+    QObject context;
+    index.recognize(s.image, QString(), &context, [&](std::optional<QString> text) {
+        done = true;
+        out = std::move(text);
+    });
+    bool ranWhileHeld = false;
+    testsupport::waitUntil([&] { return (ranWhileHeld = ranWhileHeld || done || helperRunning()); }, 2000);
+    EXPECT_FALSE(ranWhileHeld);
+    index.setHeld(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }, 170000));
+    EXPECT_EQ(out, s.lines.join(QLatin1Char(' ')));
 }
 
 // The Chinese model's adaptive templates (26 MB nobody reads) stay out of
