@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/CommandLine.h"
 #include "app/DeepLinks.h"
+#include "app/EarlyGrab.h"
 #include "app/LastWindowQuit.h"
 #include "app/MenuBarMenu.h"
 #include "capture/ScreenshotManager.h"
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -77,6 +79,7 @@ int main(int argc, char **argv)
         && SingleInstance::forwardIfRunning(openedItems))
         return forwardedExitStatus();
     limitOpenMPThreadsAtStart();
+    EarlyGrabPreparation earlyGrab(openedItems);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -140,7 +143,10 @@ int main(int argc, char **argv)
     // ones as other processes forward them.
     QObject::connect(&instance, &SingleInstance::messageReceived, &appState, &AppState::handleOpenedURLs);
     if (!openedItems.isEmpty())
-        QTimer::singleShot(0, &appState, [&appState, openedItems] { appState.handleOpenedURLs(openedItems); });
+        QTimer::singleShot(0, &appState, [&appState, &earlyGrab, openedItems] {
+            earlyGrab.wait();
+            appState.handleOpenedURLs(openedItems);
+        });
 
     QTimer::singleShot(0, &app, [] { qCInfo(lcApp) << "Quorvel did finish launching"; });
     return app.exec();
