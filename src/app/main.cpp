@@ -103,9 +103,17 @@ int main(int argc, char **argv)
     if (instance.start(openedItems) == SingleInstance::Role::forwarded)
         return forwardedExitStatus();
 
-    migrateLoginKeychainAtLaunch();
-
     AppState appState;
+    // The one-time moves of secrets read the Secret Service, a few session
+    // bus round trips that nothing on the way to a capture's overlay needs
+    // (secrets are read when a translation or AI feature asks for one): a
+    // start with links makes them once that overlay is up.
+    const auto migrateSecrets = [&appState] {
+        migrateLoginKeychainAtLaunch();
+        appState.settings().migrateSecrets();
+    };
+    if (openedItems.isEmpty())
+        migrateSecrets();
     appState.bootstrap();
 
     // The tray icon is the slowest part of the start. A start with links or
@@ -117,13 +125,20 @@ int main(int argc, char **argv)
         if (!menuBar)
             menuBar = std::make_unique<MenuBarMenu>(appState);
     };
+    bool launchSettled = openedItems.isEmpty();
+    const auto settleLaunch = [&launchSettled, &buildMenuBar, &migrateSecrets] {
+        if (std::exchange(launchSettled, true))
+            return;
+        buildMenuBar();
+        migrateSecrets();
+    };
     if (openedItems.isEmpty()) {
         buildMenuBar();
     } else {
         QObject::connect(&appState.screenshotManager().selectionController(),
-                         &SelectionOverlayController::overlayOnScreen, &appState, buildMenuBar,
+                         &SelectionOverlayController::overlayOnScreen, &appState, settleLaunch,
                          Qt::SingleShotConnection);
-        QTimer::singleShot(1000, &appState, buildMenuBar);
+        QTimer::singleShot(1000, &appState, settleLaunch);
     }
 
     // Closing the last of our own windows quits only when running in the
