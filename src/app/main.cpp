@@ -3,7 +3,7 @@
 #include "app/AppState.h"
 #include "app/CommandLine.h"
 #include "app/DeepLinks.h"
-#include "app/EarlyGrab.h"
+#include "app/CaptureStartPreparation.h"
 #include "app/LastWindowQuit.h"
 #include "app/MenuBarMenu.h"
 #include "capture/ScreenshotManager.h"
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
         && SingleInstance::forwardIfRunning(openedItems))
         return forwardedExitStatus();
     limitOpenMPThreadsAtStart();
-    EarlyGrabPreparation earlyGrab(openedItems);
+    CaptureStartPreparation capturePreparation(openedItems);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -158,8 +158,8 @@ int main(int argc, char **argv)
     // ones as other processes forward them.
     QObject::connect(&instance, &SingleInstance::messageReceived, &appState, &AppState::handleOpenedURLs);
     if (!openedItems.isEmpty())
-        QTimer::singleShot(0, &appState, [&appState, &earlyGrab, openedItems] {
-            earlyGrab.wait();
+        QTimer::singleShot(0, &appState, [&appState, &capturePreparation, openedItems] {
+            capturePreparation.waitForGrabBuffers();
             appState.handleOpenedURLs(openedItems);
         });
 

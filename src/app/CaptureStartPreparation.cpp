@@ -1,26 +1,32 @@
-#include "app/EarlyGrab.h"
+#include "app/CaptureStartPreparation.h"
 
 #include "app/DeepLinks.h"
+#include "platform/FontconfigPreload.h"
 #include "platform/X11ScreenGrabber.h"
 
-EarlyGrabPreparation::EarlyGrabPreparation(const QStringList &openedItems)
+CaptureStartPreparation::CaptureStartPreparation(const QStringList &openedItems)
 {
     if (!wanted(openedItems))
         return;
-    m_thread = std::thread([] {
+    m_grabBuffers = std::thread([] {
         auto &grabber = platform::X11ScreenGrabber::shared();
         // Every display: the overlay freezes them all.
         for (const platform::X11Display &display : grabber.displays())
             grabber.prepare(display.geometry);
     });
+    m_fonts = std::thread([] {
+        FontconfigPreload::load();
+    });
 }
 
-EarlyGrabPreparation::~EarlyGrabPreparation()
+CaptureStartPreparation::~CaptureStartPreparation()
 {
-    wait();
+    waitForGrabBuffers();
+    if (m_fonts.joinable())
+        m_fonts.join();
 }
 
-bool EarlyGrabPreparation::wanted(const QStringList &openedItems)
+bool CaptureStartPreparation::wanted(const QStringList &openedItems)
 {
     for (const deeplinks::OpenCommand &command : deeplinks::commandsForOpenedItems(openedItems)) {
         if (command.kind == deeplinks::OpenCommand::Kind::captureLink
@@ -30,8 +36,8 @@ bool EarlyGrabPreparation::wanted(const QStringList &openedItems)
     return false;
 }
 
-void EarlyGrabPreparation::wait()
+void CaptureStartPreparation::waitForGrabBuffers()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_grabBuffers.joinable())
+        m_grabBuffers.join();
 }
