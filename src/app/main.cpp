@@ -90,7 +90,13 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(&app);
     // Windows and the first-run pages show the same picture the desktop entry installs.
-    QApplication::setWindowIcon(quorvelAppIcon());
+    // Looking it up in the icon themes and reading the SVG takes a cold start
+    // 15-20 ms, and every window made after it renders it at several sizes:
+    // a start with links sets it once their first window is up (the capture
+    // overlay, above every other window, shows no icon).
+    const auto setAppIcon = [] { QApplication::setWindowIcon(quorvelAppIcon()); };
+    if (openedItems.isEmpty())
+        setAppIcon();
     Log::install();
 
 #if QUORVEL_DEVTOOLS
@@ -126,9 +132,10 @@ int main(int argc, char **argv)
             menuBar = std::make_unique<MenuBarMenu>(appState);
     };
     bool launchSettled = openedItems.isEmpty();
-    const auto settleLaunch = [&launchSettled, &buildMenuBar, &migrateSecrets] {
+    const auto settleLaunch = [&launchSettled, &buildMenuBar, &migrateSecrets, &setAppIcon] {
         if (std::exchange(launchSettled, true))
             return;
+        setAppIcon();
         buildMenuBar();
         migrateSecrets();
     };
