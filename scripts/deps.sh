@@ -11,7 +11,7 @@ BUILD_PKGS=(cmake ninja-build g++ pkg-config
   libxcb-shape0-dev libxcb-xkb-dev libxcb-render0-dev libxkbcommon-x11-dev libxcb-damage0-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   tesseract-ocr-jpn tesseract-ocr-kor
-  libsecret-1-dev libssl-dev zlib1g-dev libxkbcommon-dev
+  libsecret-1-dev libssl-dev zlib1g-dev libxkbcommon-dev libfontconfig-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libpulse-dev
   fonts-noto-cjk fonts-material-design-icons-iconfont)
 TEST_PKGS=(libgtest-dev libbenchmark-dev xvfb xauth xdotool openbox trayer xclip x11-utils

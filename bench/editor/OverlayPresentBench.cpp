@@ -21,6 +21,7 @@
 #include "editor/SelectionOverlayController.h"
 #include "ocr/TextRecognizer.h"
 #include "platform/MemoryRelease.h"
+#include "platform/X11Connection.h"
 #include "platform/X11ScreenGrabber.h"
 #include "support/PaintSpy.h"
 
@@ -35,6 +36,8 @@
 #include <atomic>
 #include <cstdio>
 #include <thread>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -173,6 +176,23 @@ double median(QList<double> v)
     return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
+// Paints the whole root one flat colour. A fresh Xvfb has never written most
+// of its screen memory: the first window drawn over it then pays the kernel a
+// fault for every page of the screen (about 40 ms at 1080p here), once in the
+// server's life. A user's X server has drawn its screen many times over
+// before any capture, so the benchmark's does too before it times one.
+void paintRootOnce()
+{
+    xcb_connection_t *c = platform::qtXcbConnection();
+    if (!c)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t grey = 0x808080;
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &grey);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 // Lets the event loop run for `ms` (deferred deletes, idle releases).
 void settle(int ms)
 {
@@ -277,6 +297,7 @@ int main(int argc, char **argv)
     const int idleUnloadMs = 1000;   // the app waits a minute; the figures do not depend on it
     ocr::TextRecognizer::shared().setIdleUnloadMs(idleUnloadMs);
 
+    paintRootOnce();
     // Warm up what the resident app has warm before any capture (the X
     // connection, shared memory, the platform plugin).
     X11CaptureEngine::captureNow(std::nullopt);

@@ -334,6 +334,22 @@ void markQuickStartSeen()
     std::ofstream(file) << R"({"quorvel.quickstart.seen": true})";
 }
 
+// The test desktop's own QUORVEL_ variables (the screen size it was asked
+// for) must not reach the programs: a user's desktop shortcut has none, and
+// with one set our launcher leaves every link to the app proper, which
+// loads Qt even to hand a link over.
+void dropOurVariables()
+{
+    std::vector<std::string> names;
+    for (char **e = environ; e && *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("QUORVEL_", 0) == 0)
+            names.push_back(entry.substr(0, entry.find('=')));
+    }
+    for (const std::string &name : names)
+        unsetenv(name.c_str());
+}
+
 bool installed(const char *command)
 {
     const std::string check = std::string("command -v ") + command + " >/dev/null 2>&1";
@@ -352,6 +368,7 @@ int main(int argc, char **argv)
     // The idle release of our overlay comes 20 s after its prewarm.
     const int idleWaitMs = 25000;
     markQuickStartSeen();
+    dropOurVariables();
     Screen screen;
     screen.paintRootGrey();
     // The pointer over the bare root, away from the tray and the hint line.

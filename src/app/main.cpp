@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/CommandLine.h"
 #include "app/DeepLinks.h"
+#include "app/CaptureStartPreparation.h"
 #include "app/LastWindowQuit.h"
 #include "app/MenuBarMenu.h"
 #include "capture/ScreenshotManager.h"
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -77,6 +79,7 @@ int main(int argc, char **argv)
         && SingleInstance::forwardIfRunning(openedItems))
         return forwardedExitStatus();
     limitOpenMPThreadsAtStart();
+    CaptureStartPreparation capturePreparation(openedItems);
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
@@ -87,7 +90,13 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(&app);
     // Windows and the first-run pages show the same picture the desktop entry installs.
-    QApplication::setWindowIcon(quorvelAppIcon());
+    // Looking it up in the icon themes and reading the SVG takes a cold start
+    // 15-20 ms, and every window made after it renders it at several sizes:
+    // a start with links sets it once their first window is up (the capture
+    // overlay, above every other window, shows no icon).
+    const auto setAppIcon = [] { QApplication::setWindowIcon(quorvelAppIcon()); };
+    if (openedItems.isEmpty())
+        setAppIcon();
     Log::install();
 
 #if QUORVEL_DEVTOOLS
@@ -100,9 +109,17 @@ int main(int argc, char **argv)
     if (instance.start(openedItems) == SingleInstance::Role::forwarded)
         return forwardedExitStatus();
 
-    migrateLoginKeychainAtLaunch();
-
     AppState appState;
+    // The one-time moves of secrets read the Secret Service, a few session
+    // bus round trips that nothing on the way to a capture's overlay needs
+    // (secrets are read when a translation or AI feature asks for one): a
+    // start with links makes them once that overlay is up.
+    const auto migrateSecrets = [&appState] {
+        migrateLoginKeychainAtLaunch();
+        appState.settings().migrateSecrets();
+    };
+    if (openedItems.isEmpty())
+        migrateSecrets();
     appState.bootstrap();
 
     // The tray icon is the slowest part of the start. A start with links or
@@ -114,13 +131,21 @@ int main(int argc, char **argv)
         if (!menuBar)
             menuBar = std::make_unique<MenuBarMenu>(appState);
     };
+    bool launchSettled = openedItems.isEmpty();
+    const auto settleLaunch = [&launchSettled, &buildMenuBar, &migrateSecrets, &setAppIcon] {
+        if (std::exchange(launchSettled, true))
+            return;
+        setAppIcon();
+        buildMenuBar();
+        migrateSecrets();
+    };
     if (openedItems.isEmpty()) {
         buildMenuBar();
     } else {
         QObject::connect(&appState.screenshotManager().selectionController(),
-                         &SelectionOverlayController::overlayOnScreen, &appState, buildMenuBar,
+                         &SelectionOverlayController::overlayOnScreen, &appState, settleLaunch,
                          Qt::SingleShotConnection);
-        QTimer::singleShot(1000, &appState, buildMenuBar);
+        QTimer::singleShot(1000, &appState, settleLaunch);
     }
 
     // Closing the last of our own windows quits only when running in the
@@ -140,7 +165,10 @@ int main(int argc, char **argv)
     // ones as other processes forward them.
     QObject::connect(&instance, &SingleInstance::messageReceived, &appState, &AppState::handleOpenedURLs);
     if (!openedItems.isEmpty())
-        QTimer::singleShot(0, &appState, [&appState, openedItems] { appState.handleOpenedURLs(openedItems); });
+        QTimer::singleShot(0, &appState, [&appState, &capturePreparation, openedItems] {
+            capturePreparation.waitForGrabBuffers();
+            appState.handleOpenedURLs(openedItems);
+        });
 
     QTimer::singleShot(0, &app, [] { qCInfo(lcApp) << "Quorvel did finish launching"; });
     return app.exec();

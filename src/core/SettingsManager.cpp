@@ -81,6 +81,10 @@ void SettingsManager::load()
     }
     publishCustomFields();
     migrateLegacyPrompt();
+}
+
+void SettingsManager::migrateSecrets()
+{
     migrateAPIKeyField();
     migrateLegacyAccount();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The single owner of the live AppSettings: loads "app.settings.v1" when it is
-// created (with three one-time migrations), writes the whole document after
+// created (with a one-time migration of the prompt; those of the secrets are
+// migrateSecrets(), for the owner to call), writes the whole document after
 // every change, republishes the custom fields as text variables, and answers
 // which hot key and overlay letter each action has in effect.
 #include <QObject>
@@ -53,6 +54,13 @@ public:
     // The stored key as stored, or "".
     QString apiKey(AIProvider provider) const;
     static QString apiKeyAccount(AIProvider provider);
+
+    // The one-time moves of API keys into the secret store: a key still in
+    // the settings document goes to its provider's account, then the key of
+    // the former single "ai.apiKey" account (unless that provider has one).
+    // Not part of loading: it reads the secret store on every start, a
+    // Secret Service call, so the app runs it where a start can spare that.
+    void migrateSecrets();
 
     // The former built-in translation prompts that migration 1 clears.
     static const QStringList &legacyTranslationPrompts();

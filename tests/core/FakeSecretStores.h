@@ -10,6 +10,13 @@ public:
     qint32 status = -34018;
     int writes = 0;
     int deletes = 0;
+    mutable int reads = 0;
+
+    std::optional<QString> value(const QString &account) const override
+    {
+        ++reads;
+        return InMemorySecretStore::value(account);
+    }
 
     Expected<void, SecretStoreError> setValue(const std::optional<QString> &secret, const QString &account) override
     {

@@ -115,6 +115,7 @@ TEST_F(SettingsManagerTest, KeyFieldMovesIntoTheSecretStore)
     store(s);
     LogCapture log;
     SettingsManager m(defaults, secrets);
+    m.migrateSecrets();
     EXPECT_EQ(secrets.value(QStringLiteral("ai.apiKey.openAI")), QStringLiteral("sk-abc"));
     EXPECT_TRUE(m.settings().ai.apiKey.isEmpty());
     EXPECT_TRUE(storedSettings().ai.apiKey.isEmpty());
@@ -130,10 +131,12 @@ TEST_F(SettingsManagerTest, KeyFieldStaysWhenTheSecretStoreRefuses)
     store(s);
     secrets.refuseWrites = true;
     SettingsManager m(defaults, secrets);
+    m.migrateSecrets();
     EXPECT_EQ(m.settings().ai.apiKey, QStringLiteral("sk-abc"));
     EXPECT_EQ(storedSettings().ai.apiKey, QStringLiteral("sk-abc"));
     secrets.refuseWrites = false;
     SettingsManager again(defaults, secrets); // the next launch finishes the move
+    again.migrateSecrets();
     EXPECT_EQ(secrets.value(QStringLiteral("ai.apiKey.claude")), QStringLiteral("sk-abc"));
     EXPECT_TRUE(storedSettings().ai.apiKey.isEmpty());
 }
@@ -145,6 +148,7 @@ TEST_F(SettingsManagerTest, BlankKeyFieldNeverDeletesAStoredKey)
     s.ai.apiKey = QStringLiteral("   ");
     store(s);
     SettingsManager m(defaults, secrets);
+    m.migrateSecrets();
     EXPECT_EQ(secrets.value(QStringLiteral("ai.apiKey.openAI")), QStringLiteral("real"));
     EXPECT_TRUE(m.settings().ai.apiKey.isEmpty());
     EXPECT_EQ(secrets.deletes, 0);
@@ -160,6 +164,10 @@ TEST_F(SettingsManagerTest, LegacyAccountMigration)
         a.ai.provider = AIProvider::claude;
         store(a);
         SettingsManager m(defaults, s);
+        // Loading leaves the secret store alone: a start reads it only when asked to migrate.
+        EXPECT_EQ(s.reads, 0);
+        EXPECT_EQ(s.value(QStringLiteral("ai.apiKey")), QStringLiteral("legacy"));
+        m.migrateSecrets();
         EXPECT_EQ(s.value(QStringLiteral("ai.apiKey.claude")), QStringLiteral("current"));
         EXPECT_FALSE(s.value(QStringLiteral("ai.apiKey")));
     }
@@ -168,6 +176,7 @@ TEST_F(SettingsManagerTest, LegacyAccountMigration)
         s.seed(QStringLiteral("ai.apiKey"), QStringLiteral("legacy"));
         store(AppSettings());
         SettingsManager m(defaults, s);
+        m.migrateSecrets();
         EXPECT_EQ(s.value(QStringLiteral("ai.apiKey.openAI")), QStringLiteral("legacy"));
         EXPECT_FALSE(s.value(QStringLiteral("ai.apiKey")));
     }
@@ -176,6 +185,7 @@ TEST_F(SettingsManagerTest, LegacyAccountMigration)
         s.seed(QStringLiteral("ai.apiKey"), QStringLiteral("legacy"));
         s.refuseWrites = true;
         SettingsManager m(defaults, s);
+        m.migrateSecrets();
         EXPECT_EQ(s.value(QStringLiteral("ai.apiKey")), QStringLiteral("legacy"));
         EXPECT_EQ(s.deletes, 0);
     }
