@@ -211,6 +211,17 @@ std::optional<HeardTrack> stopAndListen(ScreenRecorder &recorder)
 
 // Records the flashing window with the system sound: a beep is played with
 // every flash, at the moment the flash is shown.
+// The sound benchmarks' recording: the system sound and a small area, no cursor.
+ScreenRecorder::Configuration soundConfiguration(const QString &out)
+{
+    ScreenRecorder::Configuration config;
+    config.rect = QRectF(100, 100, 320, 240);
+    config.outputURL = out;
+    config.systemAudio = true;
+    config.showsCursor = false;
+    return config;
+}
+
 int sound(const QString &out, double seconds)
 {
     Flasher window;
@@ -222,12 +233,7 @@ int sound(const QString &out, double seconds)
         return 1;
     }
     wait(2500); // the sink leaves its long blocks once something plays with low latency
-    ScreenRecorder::Configuration config;
-    config.rect = QRectF(100, 100, 320, 240);
-    config.outputURL = out;
-    config.systemAudio = true;
-    config.showsCursor = false;
-    ScreenRecorder recorder(config);
+    ScreenRecorder recorder(soundConfiguration(out));
     const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
     if (!started) {
         std::fprintf(stderr, "start failed: %s\n", qUtf8Printable(started.error().userMessage()));
@@ -293,12 +299,7 @@ int soundPlaying(const QString &out, double seconds)
             break;
         wait(20);
     }
-    ScreenRecorder::Configuration config;
-    config.rect = QRectF(100, 100, 320, 240);
-    config.outputURL = out;
-    config.systemAudio = true;
-    config.showsCursor = false;
-    ScreenRecorder recorder(config);
+    ScreenRecorder recorder(soundConfiguration(out));
     const qint64 asked = soundcheck::monotonicUs();
     const Expected<void, RecorderError> started = testsupport::awaitTask(recorder.start());
     if (!started) {
