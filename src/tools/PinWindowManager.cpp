@@ -1,15 +1,14 @@
 #include "tools/PinWindowManager.h"
 
+#include "capture/ClipboardImage.h"
 #include "core/Log.h"
 #include "core/ToastPresenter.h"
 #include "platform/GlobalInputMonitor.h"
 #include "platform/X11ToolWindows.h"
-#include "tools/ClipboardImage.h"
 #include "tools/PinGeometry.h"
 #include "tools/PinPanel.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCursor>
 #include <QEvent>
 #include <QInputEvent>
@@ -178,7 +177,7 @@ void PinWindowManager::pin(const QImage &image, std::optional<QRectF> frame)
 
 void PinWindowManager::pinFromClipboard()
 {
-    const std::optional<QImage> image = ClipboardImage::decode(QGuiApplication::clipboard()->mimeData());
+    const std::optional<QImage> image = ClipboardImage::current();
     if (!image) {
         if (beep)
             beep();

@@ -1,7 +1,8 @@
 // A copied capture on the test desktop's clipboard: another program pastes
 // the same pixels before and after the app swaps them for their PNG form,
 // the app then holds only that form, and a later copy by someone else is
-// never overwritten by the swap.
+// never overwritten by the swap. Pinning from the clipboard takes the
+// app's own copy in either form.
 #include "capture/ClipboardImage.h"
 
 #include "support/TestSupport.h"
@@ -57,12 +58,17 @@ TEST(ClipboardImageX11, PastesTheSamePixelsBeforeAndAfterThePngFormTakesOver)
     const QImage image = capture();
     ClipboardImage::copy(image);
     EXPECT_EQ(pasted(), image);
+    // What pinning from the clipboard takes: our own copy, pixels or PNG.
+    ASSERT_TRUE(ClipboardImage::current());
+    EXPECT_EQ(ClipboardImage::current()->convertToFormat(QImage::Format_RGB32), image);
     ASSERT_TRUE(testsupport::waitUntil(holdsOnlyPng, ClipboardImage::compactAfterMs + 15000));
     // What the app still holds is the encoded picture, not its pixels.
     EXPECT_LT(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")).size(),
               image.sizeInBytes() / 4);
     EXPECT_TRUE(xclip({QStringLiteral("-t"), QStringLiteral("TARGETS"), QStringLiteral("-o")}).contains("image/png"));
     EXPECT_EQ(pasted(), image);
+    ASSERT_TRUE(ClipboardImage::current());
+    EXPECT_EQ(ClipboardImage::current()->convertToFormat(QImage::Format_RGB32), image);
 }
 
 TEST(ClipboardImageX11, ACopyMadeMeanwhileBySomeoneElseStays)
@@ -77,6 +83,7 @@ TEST(ClipboardImageX11, ACopyMadeMeanwhileBySomeoneElseStays)
     ASSERT_TRUE(testsupport::waitUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); }, 10000));
     testsupport::waitUntil([] { return false; }, ClipboardImage::compactAfterMs + 2000);
     EXPECT_EQ(xclip({QStringLiteral("-o")}), QByteArray("copied later"));
+    EXPECT_FALSE(ClipboardImage::current()); // text is no picture
     owner.kill();
     owner.waitForFinished();
 }

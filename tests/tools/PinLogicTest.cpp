@@ -2,7 +2,7 @@
 // save-as names, clipboard decoding, and the colour formatter.
 #include "core/ToastPresenter.h"
 #include "editor/ColorSampling.h"
-#include "tools/ClipboardImage.h"
+#include "capture/ClipboardImage.h"
 #include "tools/ColorPicker.h"
 #include "tools/PinContentView.h"
 #include "tools/PinGeometry.h"
