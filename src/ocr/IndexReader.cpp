@@ -20,6 +20,9 @@ IndexReader &IndexReader::shared()
 
 IndexReader::IndexReader() : m_helperPath(defaultHelperPath())
 {
+    m_holdLimit.setSingleShot(true);
+    m_holdLimit.setInterval(maxHoldMs);
+    connect(&m_holdLimit, &QTimer::timeout, this, [this] { setHeld(false); });
     // The helper goes with the app: its text would have nowhere to go.
     if (auto *app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] {
@@ -92,18 +95,12 @@ void IndexReader::recognize(const QImage &image, const QString &filePath, QObjec
 
 void IndexReader::setHeld(bool held)
 {
-    if (!m_holdLimit) {
-        m_holdLimit = new QTimer(this);
-        m_holdLimit->setSingleShot(true);
-        m_holdLimit->setInterval(maxHoldMs);
-        connect(m_holdLimit, &QTimer::timeout, this, [this] { setHeld(false); });
-    }
     m_held = held;
     if (held) {
-        m_holdLimit->start();
+        m_holdLimit.start();
         return;
     }
-    m_holdLimit->stop();
+    m_holdLimit.stop();
     startNext();
 }
 

@@ -70,7 +70,7 @@ private:
     QProcess *m_process = nullptr;
     bool m_busyInProcess = false; // a request with the app's own recognizer
     bool m_held = false;
-    QTimer *m_holdLimit = nullptr;
+    QTimer m_holdLimit;
 };
 
 } // namespace ocr
