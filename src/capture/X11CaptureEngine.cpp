@@ -1,6 +1,7 @@
 #include "capture/X11CaptureEngine.h"
 
 #include "core/Log.h"
+#include "platform/MemoryRelease.h"
 #include "platform/X11ScreenGrabber.h"
 
 #include <QCoro/QCoroFuture>
@@ -158,6 +159,9 @@ private:
 
 Expected<CaptureResult, CaptureError> X11CaptureEngine::captureNow(std::optional<quint32> displayID)
 {
+    // The library pages an idle release took out come back while the
+    // server grabs; the overlay about to show needs most of them.
+    MemoryRelease::restoreIdlePages();
     auto found = lookUpDisplay(displayID);
     if (!found)
         return unexpected(found.error());

@@ -3,6 +3,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -83,6 +85,41 @@ bool plainFile(const char *path)
         && std::strncmp(path, "/SYSV", 5) != 0;
 }
 
+// The pages that were present in the mappings last taken out: what the app
+// had been using, and will likely use again at the next capture.
+struct PageRun
+{
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+};
+std::mutex releasedRunsMutex;
+std::vector<PageRun> releasedRuns;
+
+void appendPresentRuns(int pagemap, uintptr_t start, uintptr_t end, std::vector<PageRun> &runs)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    constexpr size_t batch = 4096;
+    uint64_t entries[batch];
+    for (uintptr_t at = start; at < end;) {
+        const size_t count = std::min<size_t>(batch, (end - at) / page);
+        const ssize_t got = ::pread(pagemap, entries, count * sizeof(uint64_t), off_t(at / page * sizeof(uint64_t)));
+        if (got <= 0)
+            return;
+        const size_t read = size_t(got) / sizeof(uint64_t);
+        for (size_t i = 0; i < read; ++i, at += page) {
+            // Bit 63: present in this process's page tables.
+            if (!(entries[i] >> 63))
+                continue;
+            if (!runs.empty() && runs.back().end == at)
+                runs.back().end = at + page;
+            else
+                runs.push_back({at, at + page});
+        }
+        if (read < count)
+            return;
+    }
+}
+
 } // namespace
 
 long MemoryRelease::releaseIdlePages()
@@ -120,14 +157,44 @@ long MemoryRelease::releaseIdlePages()
     std::fclose(smaps);
 
     long released = 0;
+    std::vector<PageRun> runs;
+    const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     for (const FileMapping &m : mappings) {
         // A private mapping with anonymous pages was written once (the
         // loader's relocations, made read-only afterwards): dropping those
         // pages would bring back the file's unrelocated bytes.
         if (!m.candidate || m.anonymousKb != 0 || m.locked || m.rssKb == 0)
             continue;
+        if (pagemap >= 0)
+            appendPresentRuns(pagemap, m.start, m.end, runs);
         if (madvise(reinterpret_cast<void *>(m.start), m.end - m.start, MADV_DONTNEED) == 0)
             released += m.rssKb;
     }
+    if (pagemap >= 0)
+        ::close(pagemap);
+    {
+        std::lock_guard lock(releasedRunsMutex);
+        releasedRuns = std::move(runs);
+    }
     return released;
+}
+
+void MemoryRelease::restoreIdlePages()
+{
+#ifdef MADV_POPULATE_READ
+    std::vector<PageRun> runs;
+    {
+        std::lock_guard lock(releasedRunsMutex);
+        runs.swap(releasedRuns);
+    }
+    if (runs.empty())
+        return;
+    std::thread([runs = std::move(runs)] {
+        // A run whose library was unloaded since, and its addresses reused,
+        // maps what is there now for reading only: nothing is written, and
+        // the next idle release takes it out again.
+        for (const PageRun &r : runs)
+            madvise(reinterpret_cast<void *>(r.start), r.end - r.start, MADV_POPULATE_READ);
+    }).detach();
+#endif
 }

@@ -31,5 +31,10 @@ void prefault(void *address, size_t bytes);
 // mapping holds as private copies (relocated data, anything ever written)
 // are never touched: those are the only copy. Returns the kilobytes taken out.
 long releaseIdlePages();
+// At the start of a capture after such a release: a worker thread maps back
+// the pages that were present when they were taken out, in one go, while the
+// capture runs. Page by page, the capture's own faults would cost it
+// milliseconds on the way to the overlay.
+void restoreIdlePages();
 
 } // namespace MemoryRelease

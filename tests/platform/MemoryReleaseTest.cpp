@@ -5,12 +5,15 @@
 
 #include <QTemporaryFile>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,23 @@ long residentKb(const void *address)
     }
     std::fclose(smaps);
     return kb;
+}
+
+// Which pages of [address, address + bytes) this process has mapped in.
+std::vector<bool> presentPages(const void *address, size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<bool> present(bytes / page);
+    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return present;
+    std::vector<uint64_t> entries(present.size());
+    const ssize_t got = pread(fd, entries.data(), entries.size() * sizeof(uint64_t),
+                              off_t(reinterpret_cast<uintptr_t>(address) / page * sizeof(uint64_t)));
+    close(fd);
+    for (size_t i = 0; got > 0 && i < size_t(got) / sizeof(uint64_t); ++i)
+        present[i] = entries[i] >> 63;
+    return present;
 }
 
 char patternAt(size_t i)
@@ -114,4 +134,45 @@ TEST(MemoryRelease, PrefaultMakesEveryPageOfTheBufferPresent)
         EXPECT_EQ(residentKb(block), expected) << bytes << " bytes";
         munmap(block, mapped);
     }
+}
+
+TEST(MemoryRelease, ACaptureAfterAnIdleReleaseGetsBackThePagesThatWereInUse)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t size = 256 * page;
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(std::string(size, 'q').data(), qint64(size)), qint64(size));
+    ASSERT_TRUE(file.flush());
+    auto *mapped = static_cast<const char *>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+    ASSERT_NE(mapped, MAP_FAILED);
+    // Two places in use; the kernel may map a few neighbours with each.
+    long sum = mapped[5 * page] + mapped[200 * page];
+    EXPECT_GT(sum, 0);
+    const std::vector<bool> inUse = presentPages(mapped, size);
+    ASSERT_TRUE(inUse[5] && inUse[200]);
+    ASSERT_FALSE(inUse[100]);
+
+    MemoryRelease::releaseIdlePages();
+    const std::vector<bool> released = presentPages(mapped, size);
+    EXPECT_EQ(std::count(released.begin(), released.end(), true), 0);
+
+    // They come back on a worker thread; nothing far from them does (the
+    // kernel maps a cached neighbour or two along with a page).
+    MemoryRelease::restoreIdlePages();
+    const auto allBack = [&inUse](const std::vector<bool> &now) {
+        for (size_t i = 0; i < inUse.size(); ++i)
+            if (inUse[i] && !now[i])
+                return false;
+        return true;
+    };
+    std::vector<bool> restored = presentPages(mapped, size);
+    for (int i = 0; i < 500 && !allBack(restored); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        restored = presentPages(mapped, size);
+    }
+    EXPECT_TRUE(allBack(restored));
+    EXPECT_FALSE(restored[100]);
+    EXPECT_EQ(std::memcmp(mapped + 200 * page, std::string(page, 'q').data(), page), 0);
+    munmap(const_cast<char *>(mapped), size);
 }
