@@ -213,17 +213,17 @@ TEST(AppEndToEnd, SecondStartHandsItsLinkOverWithoutTheWindowSystem)
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"))) << app.log().toStdString();
 }
 
-// Recording and text recognition bring their libraries in on first use (the
-// harness's recording and recognition runs use them through the same
-// binary): a start loads none of them.
-TEST(AppEndToEnd, StartLoadsNoRecordingOrRecognitionLibrary)
+// Recording, text recognition and the keyring bring their libraries in on
+// first use (the harness's recording, recognition and keychain runs use them
+// through the same binary): a start loads none of them.
+TEST(AppEndToEnd, StartLoadsNoRecordingRecognitionOrKeyringLibrary)
 {
     if (!QUORVEL_LAZY_LIBRARIES)
         GTEST_SKIP() << "this build links those libraries at start";
     const QString dynamic = run(QStringLiteral("readelf"), {QStringLiteral("-d"), appBinary()});
     ASSERT_TRUE(dynamic.contains(QStringLiteral("(NEEDED)"))) << dynamic.toStdString();
     for (const char *library : {"libavcodec", "libavformat", "libavutil", "libswscale", "libswresample", "libpulse",
-                                "libtesseract", "liblept"})
+                                "libtesseract", "liblept", "libsecret-1", "libgio-2.0"})
         EXPECT_FALSE(dynamic.contains(QStringLiteral("[%1.so").arg(QLatin1String(library)))) << library;
 }
 
