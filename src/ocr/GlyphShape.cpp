@@ -100,12 +100,17 @@ bool GlyphShape::isClearlyNotCapitalL(const QImage &line, const QRect &box)
     if (height < minimumHeight)
         return false;
 
-    // The stem: the most inked column and the ones beside it inked nearly
-    // as far down.
+    // The stem: the column with the longest unbroken run of ink, and the
+    // ones beside it inked nearly as far. The sides of an "o" are round
+    // and shorter.
     std::vector<int> column(size_t(x1 - x0 + 1), 0);
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            column[size_t(x - x0)] += label[size_t(y) * w + x] == best;
+    for (int x = x0; x <= x1; ++x) {
+        int run = 0;
+        for (int y = y0; y <= y1; ++y) {
+            run = label[size_t(y) * w + x] == best ? run + 1 : 0;
+            column[size_t(x - x0)] = std::max(column[size_t(x - x0)], run);
+        }
+    }
     const auto tallest = std::max_element(column.begin(), column.end());
     const double stemRows = stemShare * height;
     if (*tallest < stemRows)
@@ -114,13 +119,28 @@ bool GlyphShape::isClearlyNotCapitalL(const QImage &line, const QRect &box)
     while (stemRight + 1 < column.size() && column[stemRight + 1] >= stemRows)
         ++stemRight;
 
+    size_t stemLeft = size_t(tallest - column.begin());
+    while (stemLeft > 0 && column[stemLeft - 1] >= stemRows)
+        --stemLeft;
+
+    // How far right of the stem the rows from `first` to `last` reach.
+    auto reachRight = [&](int first, int last) {
+        int reach = 0;
+        for (int y = first; y <= last; ++y)
+            for (int x = x0 + int(stemRight) + 1; x <= x1; ++x)
+                if (label[size_t(y) * w + x] == best)
+                    reach = std::max(reach, x - x0 - int(stemRight));
+        return reach;
+    };
+    const int quarter = std::max(1, height / 4);
+    // An L or an l is a stem with serifs or a foot at most: a bowl beside
+    // the stem (the round sides of an "o", a "b") is another letter.
+    const bool stemAndFoot = reachRight(y0, y0 + quarter - 1) < capitalFoot * height
+                          && int(stemLeft) < bowlShare * height;
+    if (!stemAndFoot)
+        return false;
     // The foot: how far right of the stem the lowest quarter reaches.
-    int foot = 0;
-    for (int y = y1 - std::max(1, height / 4) + 1; y <= y1; ++y)
-        for (int x = x0 + int(stemRight) + 1; x <= x1; ++x)
-            if (label[size_t(y) * w + x] == best)
-                foot = std::max(foot, x - x0 - int(stemRight));
-    return foot < capitalFoot * height;
+    return reachRight(y1 - quarter + 1, y1) < capitalFoot * height;
 }
 
 } // namespace ocr

@@ -13,10 +13,11 @@ namespace ocr {
 
 struct GlyphShape {
     // Whether the glyph in `box` of `line` (8-bit, dark text on a light page,
-    // as given to the recogniser) is clearly no capital L: one stroke with an
-    // upright stem whose foot reaches less than `capitalFoot` of its height
-    // to the right. False whenever that cannot be told (no ink, no single
-    // upright stroke, too little contrast): the reading then stays as it is.
+    // as given to the recogniser) is clearly no capital L: one stroke, an
+    // upright stem with at most serifs beside its top, whose foot reaches
+    // less than `capitalFoot` of its height to the right. False whenever that
+    // cannot be told (no ink, no upright stem, a bowl beside it, too little
+    // contrast): the reading then stays as it is.
     static bool isClearlyNotCapitalL(const QImage &line, const QRect &box);
 
     // The foot of a capital L reaches at least 0.29 of its height in the
@@ -26,8 +27,12 @@ struct GlyphShape {
     // Ink: darker than the page by this share of the glyph's contrast. Below
     // one half, so that the thin bar of a serif font's L still counts.
     static constexpr double inkShare = 0.35;
-    // A stem: a column inked over this share of the glyph's height.
-    static constexpr double stemShare = 0.6;
+    // A stem: a column inked without a break over this share of the
+    // glyph's height.
+    static constexpr double stemShare = 0.8;
+    // Ink reaching this share of the height left of the stem is a bowl, no
+    // serif (those reach about a third at most).
+    static constexpr double bowlShare = 0.5;
 };
 
 } // namespace ocr
