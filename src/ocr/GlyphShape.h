@@ -3,9 +3,9 @@
 // letter case is not to be trusted. The English model reads a monospace "l"
 // (a stem whose foot turns a little to the right) as "L" at the start of a
 // word ("the Lazy dog", "ls -L"), and sure of it: its own alternatives do not
-// help. The ink itself does: the foot of an "L" is a bar a third of the
-// glyph's height or more, in every font, while the foot of an "l" is at most
-// a short tail.
+// help. The ink itself does: the foot of an "L" is a bar about a third of
+// the glyph's height or longer, in every font, while the foot of an "l" is
+// at most a short tail.
 #include <QImage>
 #include <QRect>
 
