@@ -96,6 +96,11 @@ bool GlyphShape::isClearlyNotCapitalL(const QImage &line, const QRect &box)
             }
         }
     }
+    // A glyph stands free on its page. Ink reaching the edge of the window
+    // is the page itself (light text on a dark button: the darker side is
+    // the background) or glyphs run together: nothing to measure.
+    if (x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1)
+        return false;
     const int height = y1 - y0 + 1;
     if (height < minimumHeight)
         return false;

@@ -16,8 +16,9 @@ struct GlyphShape {
     // as given to the recogniser) is clearly no capital L: one stroke, an
     // upright stem with at most serifs beside its top, whose foot reaches
     // less than `capitalFoot` of its height to the right. False whenever that
-    // cannot be told (no ink, no upright stem, a bowl beside it, too little
-    // contrast): the reading then stays as it is.
+    // cannot be told (no ink, no upright stem, a bowl beside it, ink that
+    // runs on to its neighbours or is the page, too little contrast): the
+    // reading then stays as it is.
     static bool isClearlyNotCapitalL(const QImage &line, const QRect &box);
 
     // The foot of a capital L reaches at least 0.29 of its height in the

@@ -225,6 +225,11 @@ TEST(GlyphShape, OnlyAnLWithoutACapitalsFootIsClearlyNoCapital)
                     // A capital; an "o" has no stem to tell anything by.
                     EXPECT_FALSE(notCapital);
                 }
+                // Light on dark (a dark button in a light window) the ink is
+                // the page around the glyph: nothing to tell either.
+                QImage inverted = line;
+                inverted.invertPixels();
+                EXPECT_FALSE(ocr::GlyphShape::isClearlyNotCapitalL(inverted, cell));
             }
         }
     }
