@@ -1,5 +1,6 @@
 #include "ocr/ScreenReader.h"
 
+#include "ocr/GlyphShape.h"
 #include "ocr/TextLayout.h"
 
 #include "platform/MemoryRelease.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <numeric>
@@ -19,6 +21,7 @@
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 
 namespace ocr {
 
@@ -68,6 +71,41 @@ QImage lineImage(const QImage &gray, const QRect &r, int typical)
         return page;
     return page.scaled(int(std::lround(page.width() * factor)), int(std::lround(page.height() * factor)),
                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The English model reads a monospace "l" at the start of a word as "L",
+// and sure of it ("the Lazy dog", "ls -L"): each "L" whose glyph in `line`
+// has no capital's foot (GlyphShape) becomes "l" again. `text` is the page's
+// text as the engine gave it: its symbols in the iterator's order, with
+// spaces and line breaks between words.
+QString keepLetterCase(tesseract::TessBaseAPI *api, const QImage &line, const QString &text)
+{
+    const QChar capital(QLatin1Char('L'));
+    if (!text.contains(capital))
+        return text;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (!it)
+        return text;
+    std::vector<bool> lower;
+    do {
+        const std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!symbol || std::strcmp(symbol.get(), "L") != 0)
+            continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        lower.push_back(it->BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom)
+                        && GlyphShape::isClearlyNotCapitalL(line, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))));
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    // Each "L" of the text is one of those symbols, in order; should they
+    // ever not pair up, the text stays as read.
+    if (lower.size() != size_t(text.count(capital)))
+        return text;
+    QString out = text;
+    size_t k = 0;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i] == capital && lower[k++])
+            out[i] = QLatin1Char('l');
+    }
+    return out;
 }
 
 } // namespace
@@ -222,7 +260,7 @@ ScreenReader::Reading ScreenReader::readLine(tesseract::TessBaseAPI *api, const 
     }
     std::unique_ptr<char[]> text(api->GetUTF8Text());
     QStringList lines;
-    for (const QString &l : QString::fromUtf8(text.get()).split(QLatin1Char('\n'))) {
+    for (const QString &l : keepLetterCase(api, line, QString::fromUtf8(text.get())).split(QLatin1Char('\n'))) {
         const QString t = TextRecognizer::tidyLine(l);
         if (!t.isEmpty())
             lines << t;

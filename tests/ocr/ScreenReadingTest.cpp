@@ -1,11 +1,15 @@
 // Reading real screens: the layout splits regions side by side and keeps a
 // terminal's lines whole; the reading keeps Simplified Chinese simplified,
 // English in its case, and takes another script only where a line shows it.
+#include "ocr/GlyphShape.h"
 #include "ocr/ScreenReader.h"
 #include "ocr/TextLayout.h"
 #include "support/ScreenTextImages.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +147,8 @@ TEST(ScreenReader, OnlyLettersAsWideAsHanGoToOtherScripts)
 
 // Each image read exactly, line for line: the faults of reading five models
 // as one (测试 → 測試, 个 → 全, "lazy" → "Lazy", a sidebar label merged
-// with the content beside it) all show here.
+// with the content beside it) all show here, and the English model's own
+// "L" for a monospace "l" at 16 px ("the Lazy dog", "ls -L").
 TEST(ScreenReader, ScreenImagesAreReadExactly)
 {
     // The lines that carried the faults: plain lowercase English among
@@ -154,11 +159,79 @@ TEST(ScreenReader, ScreenImagesAreReadExactly)
     const screentext::Sample terminal{
         QStringLiteral("terminal lines"),
         screentext::monoTextImage(lines, 14, QColor(0x1E, 0x1E, 0x2E), QColor(0xCD, 0xD6, 0xF4)), lines};
-    for (const screentext::Sample &s : {terminal, screentext::sidebar(14), screentext::fiveScripts(16)}) {
+    // Words starting with a lowercase l, and real capitals L that stay so.
+    QStringList caseLines;
+    for (int i : {3, 8, 9, 10})
+        caseLines << screentext::terminalText().at(i);
+    caseLines << QStringLiteral("Lazy start: Launch at login, then List the Logs");
+    const screentext::Sample darkCase{
+        QStringLiteral("terminal case dark 16"),
+        screentext::monoTextImage(caseLines, 16, QColor(0x1E, 0x1E, 0x2E), QColor(0xCD, 0xD6, 0xF4)), caseLines};
+    const screentext::Sample lightCase{
+        QStringLiteral("terminal case light 16"),
+        screentext::monoTextImage(caseLines, 16, QColor(0xFA, 0xFA, 0xFA), QColor(0x24, 0x29, 0x2E)), caseLines};
+    for (const screentext::Sample &s :
+         {terminal, darkCase, lightCase, screentext::sidebar(14), screentext::fiveScripts(16)}) {
         SCOPED_TRACE(s.name.toStdString());
         const ocr::TextRecognition r = readAll(s.image);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(textsOf(r), s.lines) << textsOf(r).join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// The foot of a capital L is long in every font a desktop shows, so a real
+// capital is never taken for an "l"; the short tail of an "l" is told apart
+// wherever the font draws it clearly shorter (not in DejaVu Sans Mono, whose
+// "l" ends in a long tail: its reading stays as the engine gave it).
+TEST(GlyphShape, OnlyAnLWithoutACapitalsFootIsClearlyNoCapital)
+{
+    struct Font {
+        const char *family;
+        bool lowercaseTold;
+    };
+    const std::vector<Font> fonts{
+        {"Noto Sans Mono CJK SC", true}, {"Noto Sans CJK SC", true}, {"Noto Serif CJK SC", true},
+        {"DejaVu Sans", true},           {"DejaVu Serif", true},     {"Nimbus Roman", true},
+        {"DejaVu Sans Mono", false},     {"Nimbus Mono PS", false},
+    };
+    for (const Font &f : fonts) {
+        for (const int px : {11, 14, 16, 20, 28}) {
+            QFont font(QString::fromLatin1(f.family));
+            font.setPixelSize(px);
+            const QFontMetrics m(font);
+            // Each glyph in its own cell, enlarged as a line is before
+            // reading; the box is its cell, as the engine gives it.
+            for (const QChar c : {QLatin1Char('L'), QLatin1Char('l'), QLatin1Char('o')}) {
+                SCOPED_TRACE(std::string(f.family) + " " + std::to_string(px) + " px '" + char(c.unicode()) + "'");
+                const int advance = m.horizontalAdvance(c);
+                QImage glyph(advance + 2 * px, int(px * 1.4) + px, QImage::Format_Grayscale8);
+                glyph.fill(250);
+                QPainter p(&glyph);
+                p.setFont(font);
+                p.setPen(QColor(36, 41, 46));
+                p.drawText(px, px / 2 + m.ascent(), QString(c));
+                p.end();
+                const double factor = std::clamp(double(ocr::ScreenReader::targetLinePixels) / (px * 1.2), 1.0, 3.0);
+                const QImage line = glyph.scaled(int(std::lround(glyph.width() * factor)),
+                                                 int(std::lround(glyph.height() * factor)), Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation);
+                const QRect cell(int(std::lround(px * factor)), 0, int(std::lround(advance * factor)), line.height());
+                const bool notCapital = ocr::GlyphShape::isClearlyNotCapitalL(line, cell);
+                if (c == QLatin1Char('l')) {
+                    if (f.lowercaseTold) {
+                        EXPECT_TRUE(notCapital);
+                    }
+                } else {
+                    // A capital; an "o" has no stem to tell anything by.
+                    EXPECT_FALSE(notCapital);
+                }
+                // Light on dark (a dark button in a light window) the ink is
+                // the page around the glyph: nothing to tell either.
+                QImage inverted = line;
+                inverted.invertPixels();
+                EXPECT_FALSE(ocr::GlyphShape::isClearlyNotCapitalL(inverted, cell));
+            }
+        }
     }
 }
 
