@@ -22,7 +22,7 @@ function(quorvel_lazy_libraries target)
       endif()
     endif()
   endforeach()
-  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/lazy)
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/lazy/${target})
   add_custom_command(
     OUTPUT ${_dir}/stubs.S ${_dir}/tables.cpp
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}

@@ -113,6 +113,31 @@ public:
         return !band.empty() && std::any_of(band.begin(), band.end(), [&](uint32_t p) { return p != band.front(); });
     }
 
+    // Whether our launcher's window (a cold start's veil, drawn before the
+    // app is loaded) is still up: the app's own overlay has not taken over.
+    bool launcherVeilShown()
+    {
+        auto *tree = xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        std::vector<xcb_get_property_cookie_t> asked;
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+            asked.push_back(xcb_get_property(m_c, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64));
+        free(tree);
+        static const std::string name = "quorvel-launch-veil";
+        bool shown = false;
+        for (const xcb_get_property_cookie_t cookie : asked) {
+            auto *reply = xcb_get_property_reply(m_c, cookie, nullptr);
+            if (!reply)
+                continue;
+            const auto *text = static_cast<const char *>(xcb_get_property_value(reply));
+            shown = shown || std::string(text, size_t(xcb_get_property_value_length(reply))) == name;
+            free(reply);
+        }
+        return shown;
+    }
+
     void pressEscape()
     {
         constexpr uint8_t escape = 9; // evdev keycode of Esc on the X server's default map
@@ -190,6 +215,7 @@ void stop(pid_t pid)
 struct Timing {
     double veilMs = -1;  // the screen first changes
     double wholeMs = -1; // our hint line is drawn too (ours only)
+    double ownMs = -1;   // the app's own overlay is up, taking input (ours only)
 };
 
 // Starts `argv` and times the overlay's arrival from the moment of the start.
@@ -205,6 +231,14 @@ Timing timeOverlay(Screen &screen, const Program &program, const std::vector<std
     t.veilMs = msSince(start);
     if (program.hasHint && waitUntil(8000, [&] { return screen.hintShown(); }))
         t.wholeMs = msSince(start);
+    // On a cold start the launcher draws the first picture; the app's
+    // overlay replaces it once the app is loaded.
+    if (program.hasHint && waitUntil(8000, [&] {
+            // A look at the window tree asks the server a lot: not too often.
+            sleepMs(1);
+            return !screen.launcherVeilShown();
+        }))
+        t.ownMs = msSince(start);
     return t;
 }
 
@@ -228,15 +262,17 @@ std::string figure(double ms)
 
 void print(const Screen &screen, const Program &program, const char *what, const std::vector<Timing> &timings)
 {
-    std::vector<double> veil, whole;
+    std::vector<double> veil, whole, own;
     for (const Timing &t : timings) {
         veil.push_back(t.veilMs);
         whole.push_back(t.wholeMs);
+        own.push_back(t.ownMs);
     }
     std::printf("start %dx%d: %s, %s: overlay veil on screen %s", screen.width(), screen.height(), program.name.c_str(),
                 what, figure(median(veil)).c_str());
     if (program.hasHint)
-        std::printf(", whole overlay on screen %s", figure(median(whole)).c_str());
+        std::printf(", whole overlay on screen %s, the app's own overlay taking input %s", figure(median(whole)).c_str(),
+                    figure(median(own)).c_str());
     std::printf(" (medians of %zu)\n", timings.size());
     std::fflush(stdout);
 }
@@ -383,6 +419,14 @@ int main(int argc, char **argv)
     if (peers && installed("ksnip"))
         programs.push_back({"ksnip", {"ksnip"}, {"ksnip", "-r"}, false, false});
     for (const Program &program : programs) {
+        if (program.hasHint) {
+            // A returning user: the app has run before, and remembered what
+            // its launcher draws over a cold start.
+            const pid_t once = spawn(program.resident);
+            sleepMs(3000);
+            stop(once);
+            waitClear(screen);
+        }
         coldStarts(screen, program, runs);
         forwardedStarts(screen, program, runs, idleWaitMs);
     }

@@ -14,6 +14,7 @@
 #include "core/SecretStore.h"
 #include "core/SettingsManager.h"
 #include "core/StderrLine.h"
+#include "platform/LaunchVeil.h"
 #include "platform/MemoryRelease.h"
 #include "platform/OpenMPThreads.h"
 #include "platform/QuitOnSignals.h"
@@ -54,6 +55,9 @@ int forwardedExitStatus()
 int main(int argc, char **argv)
 {
     MemoryRelease::configureAllocator();
+    // A cold start's launcher may have frozen the screen already: its
+    // connection is ours now, whatever this start turns out to do.
+    LaunchVeil::adopt();
 
     // Qt gets only the program name: every other argument is ours (links and
     // files opened with the app), and must never be read as a Qt option such
@@ -146,6 +150,15 @@ int main(int argc, char **argv)
                          &SelectionOverlayController::overlayOnScreen, &appState, settleLaunch,
                          Qt::SingleShotConnection);
         QTimer::singleShot(1000, &appState, settleLaunch);
+    }
+    if (LaunchVeil::held()) {
+        // The launcher's veil goes once our overlay covers it; a start whose
+        // link opened none (or one that failed) must not leave the screen
+        // frozen under it.
+        QObject::connect(&appState.screenshotManager().selectionController(),
+                         &SelectionOverlayController::overlayShown, &appState, [] { LaunchVeil::release(); },
+                         Qt::SingleShotConnection);
+        QTimer::singleShot(3000, &appState, [] { LaunchVeil::release(); });
     }
 
     // Closing the last of our own windows quits only when running in the

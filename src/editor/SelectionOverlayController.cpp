@@ -14,6 +14,7 @@
 #include "editor/SelectionModel.h"
 #include "editor/SelectionOverlayView.h"
 #include "editor/WindowPicking.h"
+#include "platform/LaunchVeil.h"
 #include "platform/MemoryRelease.h"
 #include "platform/X11FrozenFrame.h"
 #include "platform/X11ScreenGrabber.h"
@@ -30,6 +31,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstring>
 #include <coroutine>
 
 namespace {
@@ -40,6 +42,57 @@ namespace {
 // both sides, tens of milliseconds before the overlay can show. A 4K
 // display's buffer (33 MB) is given back.
 constexpr size_t kIdleKeptGrabBytes = 16u << 20;
+
+// What a cold start's launcher draws before the app is loaded (it renders
+// no text itself): the veil and the hint line a session starts with, placed
+// for the displays as they are now.
+void rememberLaunchVeil(const QList<QScreen *> &screens)
+{
+    const QRect root = platform::X11ScreenGrabber::shared().rootGeometry();
+    if (root.isEmpty())
+        return;
+    launchveil::Picture picture;
+    picture.rootWidth = uint32_t(root.width());
+    picture.rootHeight = uint32_t(root.height());
+    // Premultiplied, 16 bits a channel, as the server's own veil is drawn.
+    const QColor veil = SelectionOverlayView::veilColor(false);
+    const double a = veil.alphaF();
+    const auto channel = [a](double v) { return uint16_t(std::lround(v * a * 0xffff)); };
+    picture.veil[0] = channel(veil.redF());
+    picture.veil[1] = channel(veil.greenF());
+    picture.veil[2] = channel(veil.blueF());
+    picture.veil[3] = uint16_t(std::lround(a * 0xffff));
+    for (QScreen *screen : screens) {
+        // The hint's place is in device pixels: only where they are the
+        // view's own; elsewhere the veil comes alone.
+        if (!screen || screen->devicePixelRatio() != 1.0) {
+            picture.patches.clear();
+            break;
+        }
+        SelectionModel model;
+        model.setWindowPickMode(true);
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(Qt::black);
+        SelectionOverlayView view(&model, 0, pixel, 1.0, nullptr);
+        view.resize(screen->geometry().size());
+        QPoint at;
+        const QImage hint = view.startHintImage(&at);
+        const QRect place(screen->geometry().topLeft() + at, hint.size());
+        if (hint.isNull() || !root.contains(place))
+            continue;
+        launchveil::Patch patch;
+        patch.x = place.x();
+        patch.y = place.y();
+        patch.width = uint32_t(hint.width());
+        patch.height = uint32_t(hint.height());
+        patch.pixels.resize(size_t(hint.width()) * size_t(hint.height()));
+        for (int y = 0; y < hint.height(); ++y)
+            std::memcpy(patch.pixels.data() + size_t(y) * patch.width, hint.constScanLine(y), patch.width * 4);
+        picture.patches.push_back(std::move(patch));
+    }
+    if (!LaunchVeil::remember(picture))
+        qCWarning(lcCapture, "Could not keep the cold start's veil picture");
+}
 
 } // namespace
 
@@ -93,6 +146,7 @@ void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
     view->ensurePolished();
     (void)view->grab(QRect(0, 0, 1, 1));
     delete view;
+    rememberLaunchVeil(screens);
     MemoryRelease::releaseFreedMemory();
     // The grab buffers that idle keeps, made now on a worker thread, so the
     // first capture finds them as every later one does.
@@ -342,6 +396,7 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
             m_windows[i]->prepareSurface();
     }
     qCInfo(lcCapture, "Selection overlay presented on %lld screen(s)", qlonglong(m_contexts.size()));
+    emit overlayShown();
 }
 
 void SelectionOverlayController::installModelCallbacks()

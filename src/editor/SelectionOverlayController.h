@@ -153,6 +153,10 @@ signals:
     // that took the keyboard has been drawn and flushed. Start-up work that
     // the overlay does not need waits for it.
     void overlayOnScreen();
+    // A session's overlay windows are mapped over every display, the
+    // keyboard is theirs, and the X server has the frozen frame: what lies
+    // under them no longer shows.
+    void overlayShown();
     // A session begins, and the idle release after the last one is done:
     // in between, the app holds a session's surfaces and buffers.
     void sessionBegan();

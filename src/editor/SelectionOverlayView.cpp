@@ -329,6 +329,24 @@ void SelectionOverlayView::paintHintLine(QPainter &p)
     p.drawText(hintLineRect(), Qt::AlignCenter, hintText());
 }
 
+QImage SelectionOverlayView::startHintImage(QPoint *at)
+{
+    const QRectF line = hintLineRect();
+    const QRect box = QFontMetricsF(uiFont(11)).boundingRect(line, Qt::AlignCenter, hintText()).adjusted(-3, -3, 3, 3)
+                          .toAlignedRect() & rect();
+    if (box.isEmpty())
+        return {};
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(-box.topLeft());
+    p.setRenderHint(QPainter::Antialiasing);
+    paintHintLine(p);
+    p.end();
+    *at = box.topLeft();
+    return image;
+}
+
 QRegion SelectionOverlayView::startChromeRegion() const
 {
     QRegion region;

@@ -66,6 +66,9 @@ public:
     // the frozen image under the veil: the hint line's text and, once the
     // pointer is known, the magnifier. Empty once something is selected.
     QRegion startChromeRegion() const;
+    // The hint line alone, on transparent pixels, and where it goes in the
+    // view: what a cold start's launcher draws over its veil.
+    QImage startHintImage(QPoint *at);
 
     // Measured sizes of the chrome (zero until first measured).
     QSizeF sizeLabelSize() const { return m_sizeLabelSize; }

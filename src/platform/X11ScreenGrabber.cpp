@@ -1,7 +1,8 @@
 #include "platform/X11ScreenGrabber.h"
 
-#include "platform/X11Connection.h"
+#include "platform/LaunchVeil.h"
 #include "platform/MemoryRelease.h"
+#include "platform/X11Connection.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -494,7 +495,17 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
     const int h = rect.height();
     const size_t bytes = size_t(w) * size_t(h) * 4;
     xcb_connection_t *c = d->c;
-    const xcb_window_t root = d->screen->root;
+    // A cold start's first capture reads the screen as the launcher froze
+    // it; the live root has the launcher's veil over it by now.
+    LaunchVeil::Frozen frozen = LaunchVeil::frozenScreen();
+    const xcb_drawable_t source = frozen.pixmap ? frozen.pixmap : d->screen->root;
+    // A frozen screen that cannot be read (its pixmap gone with a launcher
+    // that ended early): the live root, from now on.
+    const auto frozenFailed = [&]() -> std::optional<QImage> {
+        frozen.lock.unlock();
+        LaunchVeil::forget();
+        return grab(requested, error);
+    };
 
     QElapsedTimer t;
     t.start();
@@ -512,7 +523,7 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
             xcb_generic_error_t *err = nullptr;
             xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
                 c,
-                xcb_shm_get_image(c, root, rect.x(), rect.y(), w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg->seg, 0),
+                xcb_shm_get_image(c, source, rect.x(), rect.y(), w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg->seg, 0),
                 &err);
             if (reply) {
                 free(reply);
@@ -529,6 +540,11 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
                 return QImage(seg->addr, w, h, w * 4, QImage::Format_ARGB32_Premultiplied, releaseLease, lease);
             }
             free(err);
+            if (frozen.pixmap) {
+                lock.unlock();
+                d->giveBack(*seg);
+                return frozenFailed();
+            }
             // A server that refuses SHM grabs (remote, or a restricted
             // client) still answers GetImage: stop trying SHM.
             d->destroySegment(*seg);
@@ -540,8 +556,12 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
 
     xcb_generic_error_t *err = nullptr;
     xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, rect.x(), rect.y(), w, h, ~0u), &err);
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, rect.x(), rect.y(), w, h, ~0u), &err);
     lock.unlock();
+    if (!reply && frozen.pixmap) {
+        free(err);
+        return frozenFailed();
+    }
     if (!reply) {
         const int code = err ? err->error_code : 0;
         free(err);

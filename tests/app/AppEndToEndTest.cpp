@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
@@ -243,6 +245,59 @@ TEST(AppEndToEnd, FirstHotkeyRightAfterStartUpIsHandled)
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"), 15000)) << app.log().toStdString();
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Area capture cancelled"), 10000)) << app.log().toStdString();
+}
+
+// A cold start with a capture link freezes the screen before the app is
+// loaded: the launcher puts the veil and hint line the app last remembered
+// over a copy of the screen, and the capture is of the screen at that
+// moment, not as it is when the app is ready. The launcher's window goes
+// once the app's overlay covers it.
+TEST(AppEndToEnd, ColdStartFreezesTheScreenAtTheLink)
+{
+    if (!testsupport::haveX11())
+        GTEST_SKIP() << "needs the test X server";
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    // As a user's desktop shortcut starts it: no test switches.
+    App app({{QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()}}, {QStringLiteral("QUORVEL_TEST_SCREEN")});
+    const QString remembered = app.path(QStringLiteral("xdg_cache_home/Quorvel/launch-veil"));
+    app.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(remembered); }, 20000)) << app.log().toStdString();
+    app.process.terminate();
+    ASSERT_TRUE(app.process.waitForFinished(10000));
+
+    const auto veilWindows = [] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                               QStringLiteral("^quorvel-launch-veil$")});
+    };
+    run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#2a7f3c")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("150")});
+    app.start({QStringLiteral("quorvel://capture?mode=region")});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !veilWindows().isEmpty(); }, 10000)) << app.log().toStdString();
+    // The screen changes under the veil; the capture must not see it.
+    run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#c03020")});
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return veilWindows().isEmpty(); }, 10000));
+
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200"),
+                                    QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                                    QStringLiteral("400"), QStringLiteral("300"), QStringLiteral("mousemove"),
+                                    QStringLiteral("600"), QStringLiteral("500"), QStringLiteral("mouseup"),
+                                    QStringLiteral("1")});
+    QThread::msleep(300);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    QImage copied;
+    testsupport::waitUntil([&] {
+        QProcess paste;
+        paste.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                               QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-o")});
+        paste.waitForFinished(5000);
+        copied = QImage::fromData(paste.readAllStandardOutput(), "PNG");
+        return !copied.isNull();
+    }, 10000);
+    ASSERT_FALSE(copied.isNull()) << app.log().toStdString();
+    EXPECT_EQ(copied.pixelColor(copied.width() / 2, copied.height() / 2), QColor(0x2a, 0x7f, 0x3c));
+    run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#336699")});
 }
 
 // A cold start with a link: the capture overlay comes before the tray icon,

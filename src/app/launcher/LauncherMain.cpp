@@ -5,6 +5,7 @@
 // object. So this program loads only the C and C++ runtime, hands plain links
 // to the running app itself, and starts the app (`quorvel-app`, beside it) for
 // everything else: the first start, options, files, self-tests.
+#include "app/launcher/LaunchVeilWindow.h"
 #include "platform/InstanceMessage.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,16 @@ bool onlyLinks(int argc, char **argv)
     return true;
 }
 
+// The region capture of a desktop shortcut or hot key command, as written:
+// the app opens its selection overlay for it at once.
+bool isRegionCapture(int argc, char **argv)
+{
+    if (argc != 2)
+        return false;
+    const std::string link(argv[1]);
+    return link == "quorvel://capture" || link == "quorvel://capture?mode=region";
+}
+
 std::string appPath()
 {
     std::string self(4096, '\0');
@@ -75,6 +87,12 @@ int main(int argc, char **argv)
         const std::vector<std::string> items(argv + 1, argv + argc);
         if (instancemessage::send(instancemessage::socketFolder() + "/quorvel", items))
             return 0;
+        // No app running: loading it takes a while. The screen freezes now,
+        // at the moment of the link, and the app takes the frozen picture over.
+        if (isRegionCapture(argc, argv)) {
+            if (const std::optional<std::string> veil = launchveil::showVeil())
+                ::setenv("QUORVEL_LAUNCH_VEIL", veil->c_str(), 1);
+        }
     }
     // The app keeps our argv[0], so the window system knows it by the same name.
     const std::string app = appPath();
