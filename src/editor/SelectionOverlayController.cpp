@@ -17,6 +17,7 @@
 #include "platform/LaunchVeil.h"
 #include "platform/MemoryRelease.h"
 #include "platform/X11FrozenFrame.h"
+#include "platform/X11RenderFormats.h"
 #include "platform/X11ScreenGrabber.h"
 #include "platform/X11Windows.h"
 
@@ -54,14 +55,13 @@ void rememberLaunchVeil(const QList<QScreen *> &screens)
     launchveil::Picture picture;
     picture.rootWidth = uint32_t(root.width());
     picture.rootHeight = uint32_t(root.height());
-    // Premultiplied, 16 bits a channel, as the server's own veil is drawn.
+    // As the server draws the veil of a session's first frame.
     const QColor veil = SelectionOverlayView::veilColor(false);
-    const double a = veil.alphaF();
-    const auto channel = [a](double v) { return uint16_t(std::lround(v * a * 0xffff)); };
-    picture.veil[0] = channel(veil.redF());
-    picture.veil[1] = channel(veil.greenF());
-    picture.veil[2] = channel(veil.blueF());
-    picture.veil[3] = uint16_t(std::lround(a * 0xffff));
+    const xcb_render_color_t color = x11render::color(veil.redF(), veil.greenF(), veil.blueF(), veil.alphaF());
+    picture.veil[0] = color.red;
+    picture.veil[1] = color.green;
+    picture.veil[2] = color.blue;
+    picture.veil[3] = color.alpha;
     for (QScreen *screen : screens) {
         // The hint's place is in device pixels: only where they are the
         // view's own; elsewhere the veil comes alone.

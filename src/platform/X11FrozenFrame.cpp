@@ -1,16 +1,15 @@
 #include "platform/X11FrozenFrame.h"
 
 #include "platform/X11Connection.h"
+#include "platform/X11RenderFormats.h"
 #include "platform/X11ScreenGrabber.h"
 
-#include <QSysInfo>
 #include <QWindow>
 
 #include <xcb/render.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace X11FrozenFrame {
@@ -18,44 +17,24 @@ namespace X11FrozenFrame {
 namespace {
 
 // The RENDER picture format of a visual (none: no RENDER, or no match).
-// The server's list is asked once per connection; it never changes.
+// Asked once per connection and visual; the server's list never changes.
 xcb_render_pictformat_t formatOfVisual(xcb_connection_t *c, xcb_visualid_t visual)
 {
     static xcb_connection_t *askedOn = nullptr;
-    static xcb_render_query_pict_formats_reply_t *formats = nullptr;
-    if (askedOn != c) {
+    static xcb_visualid_t askedFor = 0;
+    static xcb_render_pictformat_t format = 0;
+    if (askedOn != c || askedFor != visual) {
         askedOn = c;
-        free(formats);
-        formats = xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
+        askedFor = visual;
+        format = x11render::queryFormats(c, visual).ofVisual;
     }
-    if (!formats)
-        return 0;
-    for (auto screen = xcb_render_query_pict_formats_screens_iterator(formats); screen.rem;
-         xcb_render_pictscreen_next(&screen)) {
-        for (auto depth = xcb_render_pictscreen_depths_iterator(screen.data); depth.rem;
-             xcb_render_pictdepth_next(&depth)) {
-            for (auto v = xcb_render_pictdepth_visuals_iterator(depth.data); v.rem; xcb_render_pictvisual_next(&v)) {
-                if (v.data->visual == visual)
-                    return v.data->format;
-            }
-        }
-    }
-    return 0;
+    return format;
 }
 
-// Whether the server stores depth-24 pixels as 32-bit words in our byte
-// order, so the grabbed rows go back as they are.
+// Whether the grabbed rows go back to the server as they are.
 bool sameLayoutAsImages(xcb_connection_t *c)
 {
-    const xcb_setup_t *setup = xcb_get_setup(c);
-    const bool hostLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
-    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostLittle)
-        return false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-        if (f.data->depth == 24)
-            return f.data->bits_per_pixel == 32;
-    }
-    return false;
+    return x11render::depth24AsHostWords(xcb_get_setup(c));
 }
 
 } // namespace
@@ -97,11 +76,7 @@ bool draw(QWindow *window, const QImage &image, const QColor &veil)
     if (veil.alpha() > 0) {
         const xcb_render_picture_t picture = xcb_generate_id(c);
         xcb_render_create_picture(c, picture, win, format, 0, nullptr);
-        // Premultiplied, 16 bits a channel.
-        const double a = veil.alphaF();
-        const auto channel = [a](double v) { return uint16_t(std::lround(v * a * 0xffff)); };
-        const xcb_render_color_t color{channel(veil.redF()), channel(veil.greenF()), channel(veil.blueF()),
-                                       uint16_t(std::lround(a * 0xffff))};
+        const xcb_render_color_t color = x11render::color(veil.redF(), veil.greenF(), veil.blueF(), veil.alphaF());
         const xcb_rectangle_t all{0, 0, uint16_t(w), uint16_t(h)};
         xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, picture, color, 1, &all);
         xcb_render_free_picture(c, picture);

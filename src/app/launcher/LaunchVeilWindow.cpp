@@ -1,6 +1,7 @@
 #include "app/launcher/LaunchVeilWindow.h"
 
 #include "platform/LaunchVeilPicture.h"
+#include "platform/X11RenderFormats.h"
 
 #include <xcb/render.h>
 #include <xcb/xcb.h>
@@ -22,57 +23,15 @@ std::optional<Picture> rememberedPicture()
     const std::string path = filePath();
     if (path.empty())
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    // A hint line for a few displays is tens of kilobytes: anything near
+    // this is no picture of ours, and is not read.
+    constexpr std::streamoff largest = 32 << 20;
+    if (!file || file.tellg() > largest)
         return std::nullopt;
+    file.seekg(0);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return parse(bytes);
-}
-
-// Depth-24 pixels stored as 32-bit words in our byte order: the picture's
-// rows go to the server as they are.
-bool sameLayout(const xcb_setup_t *setup, const xcb_screen_t *screen)
-{
-    const uint16_t probe = 1;
-    const bool hostLittle = *reinterpret_cast<const uint8_t *>(&probe) == 1;
-    if (screen->root_depth != 24 || (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != hostLittle)
-        return false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
-        if (f.data->depth == 24)
-            return f.data->bits_per_pixel == 32;
-    }
-    return false;
-}
-
-struct Formats {
-    xcb_render_pictformat_t window = 0; // of the root's visual
-    xcb_render_pictformat_t argb = 0;   // 32-bit premultiplied ARGB, for the hint line
-};
-
-Formats renderFormats(xcb_connection_t *c, xcb_visualid_t visual)
-{
-    Formats found;
-    xcb_render_query_pict_formats_reply_t *formats =
-        xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
-    if (!formats)
-        return found;
-    for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem; xcb_render_pictscreen_next(&s)) {
-        for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
-            for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v)) {
-                if (v.data->visual == visual && !found.window)
-                    found.window = v.data->format;
-            }
-        }
-    }
-    for (auto f = xcb_render_query_pict_formats_formats_iterator(formats); f.rem; xcb_render_pictforminfo_next(&f)) {
-        const xcb_render_directformat_t &d = f.data->direct;
-        if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 32 && d.alpha_shift == 24
-            && d.alpha_mask == 0xff && d.red_shift == 16 && d.red_mask == 0xff && d.green_shift == 8
-            && d.green_mask == 0xff && d.blue_shift == 0 && d.blue_mask == 0xff && !found.argb)
-            found.argb = f.data->id;
-    }
-    std::free(formats);
-    return found;
 }
 
 // The hint line over the veil: its pixels go to a pixmap of their own, and
@@ -120,8 +79,10 @@ std::optional<std::string> showVeil()
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
     const xcb_screen_t *screen = screens.rem ? screens.data : nullptr;
-    const Formats formats = screen && sameLayout(setup, screen) ? renderFormats(c, screen->root_visual) : Formats{};
-    if (!formats.window || (!formats.argb && !picture->patches.empty()) || screen->width_in_pixels != picture->rootWidth || screen->height_in_pixels != picture->rootHeight) {
+    const x11render::Formats formats = screen && screen->root_depth == 24 && x11render::depth24AsHostWords(setup)
+                                           ? x11render::queryFormats(c, screen->root_visual)
+                                           : x11render::Formats{};
+    if (!formats.ofVisual || (!formats.argb32 && !picture->patches.empty()) || screen->width_in_pixels != picture->rootWidth || screen->height_in_pixels != picture->rootHeight) {
         xcb_disconnect(c);
         return std::nullopt;
     }
@@ -148,12 +109,12 @@ std::optional<std::string> showVeil()
     xcb_map_window(c, window);
 
     const xcb_render_picture_t target = xcb_generate_id(c);
-    xcb_render_create_picture(c, target, window, formats.window, 0, nullptr);
+    xcb_render_create_picture(c, target, window, formats.ofVisual, 0, nullptr);
     const xcb_render_color_t veil{picture->veil[0], picture->veil[1], picture->veil[2], picture->veil[3]};
     const xcb_rectangle_t all{0, 0, w, h};
     xcb_render_fill_rectangles(c, XCB_RENDER_PICT_OP_OVER, target, veil, 1, &all);
     for (const Patch &patch : picture->patches)
-        drawPatch(c, screen, target, formats.argb, patch);
+        drawPatch(c, screen, target, formats.argb32, patch);
     xcb_render_free_picture(c, target);
     if (xcb_flush(c) <= 0) {
         xcb_disconnect(c);

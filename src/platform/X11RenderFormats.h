@@ -1,0 +1,26 @@
+#pragma once
+// What the X server's pixels look like, for the code that hands it whole
+// pictures (the overlay's server-drawn first frame, the launcher's veil).
+// Plain C++ over xcb: the launcher links neither Qt nor our libraries.
+#include <xcb/render.h>
+#include <xcb/xcb.h>
+
+namespace x11render {
+
+// Whether depth-24 pixels are stored as 32-bit words in our byte order, so
+// rows of 0xAARRGGBB words go to the server as they are.
+bool depth24AsHostWords(const xcb_setup_t *setup);
+
+// The RENDER picture formats we draw with; 0 where the server has none.
+struct Formats {
+    xcb_render_pictformat_t ofVisual = 0; // of the given visual
+    xcb_render_pictformat_t argb32 = 0;   // 32-bit premultiplied ARGB
+};
+// One round trip; the server's list never changes for a connection.
+Formats queryFormats(xcb_connection_t *c, xcb_visualid_t visual);
+
+// A colour as RENDER takes it: premultiplied, 16 bits a channel, from
+// straight channels in [0, 1].
+xcb_render_color_t color(double red, double green, double blue, double alpha);
+
+} // namespace x11render
