@@ -1,6 +1,7 @@
 // Hot key to overlay on screen: how long from the start of a capture (the
-// moment the hot key handler runs) until the overlay window is mapped and its
-// frozen image is on the X server's screen, for the first capture after start
+// moment the hot key handler runs, which holds the displays under the
+// overlay's first look as the app's capture flow does) until the frozen image
+// under the veil is on the X server's screen, for the first capture after start
 // and for later ones; and how much memory stays with the process once the
 // sessions are over, including sessions that go down the save path (PNG
 // encode on a worker thread, text recognition of the crop). Three moments are
@@ -228,19 +229,6 @@ Session runSession(SelectionOverlayController &controller, QScreen *screen, QPoi
     const QRect display = screen->geometry();
     // Where the hint line is: centred text just above the bottom edge.
     const QRect hintBand(display.left(), display.bottom() - 40, display.width(), 26);
-    QElapsedTimer t;
-    t.start();
-    auto captured = X11CaptureEngine::captureNow(std::nullopt);
-    if (!captured) {
-        std::fprintf(stderr, "capture failed\n");
-        std::exit(1);
-    }
-    s.captureMs = t.nsecsElapsed() / 1e6;
-    // Something the live screen does not show, so its arrival is unmistakable;
-    // painted into the grabbed picture itself, which stays where the grab
-    // put it, as the app's does.
-    QImage image = std::move(captured->image);
-    image.fill(index % 2 ? Qt::white : Qt::yellow);
     // The probe's look at the live screen is not part of the capture.
     const QRgb live = shownPixel(probe);
     QElapsedTimer clock;
@@ -248,7 +236,26 @@ Session runSession(SelectionOverlayController &controller, QScreen *screen, QPoi
     std::optional<SelectionOutcome> outcome;
     {
         ScreenWatch watch(clock, probe, hintBand, live);
+        // As the app's capture flow does: the displays held under the first
+        // look, the grab, the overlay, the hold let go.
+        X11CaptureEngine engine;
+        const bool held = engine.holdScreens(controller.firstLook(false));
+        auto captured = X11CaptureEngine::captureNow(std::nullopt);
+        if (!captured) {
+            std::fprintf(stderr, "capture failed\n");
+            std::exit(1);
+        }
+        s.captureMs = clock.nsecsElapsed() / 1e6;
+        // Without a hold, something the live screen does not show, so the
+        // server's frame is unmistakable; painted into the grabbed picture
+        // itself, which stays where the grab put it, as the app's does.
+        QImage image = std::move(captured->image);
+        if (!held)
+            image.fill(index % 2 ? Qt::white : Qt::yellow);
+        controller.screensHeld = held;
         controller.present({{screen, image}}, [&](SelectionOutcome o) { outcome = std::move(o); });
+        if (held)
+            engine.releaseScreens();
         testsupport::PaintSpy spy;
         if (!controller.windows().isEmpty() && controller.windows().first()->contentView())
             controller.windows().first()->contentView()->installEventFilter(&spy);
@@ -260,9 +267,9 @@ Session runSession(SelectionOverlayController &controller, QScreen *screen, QPoi
         while (!spy.painted && deadline.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         (void)screen->grabWindow(0, probe.x(), probe.y(), 1, 1);
-        s.paintedMs = s.captureMs + clock.nsecsElapsed() / 1e6;
-        s.frameMs = s.captureMs + watch.frameMs();
-        s.overlayMs = s.captureMs + watch.chromeMs();
+        s.paintedMs = clock.nsecsElapsed() / 1e6;
+        s.frameMs = watch.frameMs();
+        s.overlayMs = watch.chromeMs();
     }
     if (save) {
         controller.debugFinish(QRectF(100, 100, 600, 400));

@@ -26,6 +26,18 @@ public:
     // `context`'s thread. Fails with a message meant for the log.
     virtual QCoro::Task<RegionStreamResult> makeRegionStream(QRectF rect, std::optional<quint32> displayID,
                                                              QObject *context, RegionFrameCallback onFrame) = 0;
+
+    // Freezes every display as it is now, for the overlay about to open,
+    // until releaseScreens(): captures meanwhile read the frozen pictures,
+    // and each shows `look` over its display as soon as its pixels are read.
+    // False where the screens cannot be frozen this way; captures then read
+    // the live screen as usual.
+    virtual bool holdScreens(const OverlayFirstLook &look)
+    {
+        (void)look;
+        return false;
+    }
+    virtual void releaseScreens() {}
 };
 
 namespace captureengine {

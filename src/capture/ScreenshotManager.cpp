@@ -28,6 +28,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -172,6 +173,17 @@ QCoro::Task<void> ScreenshotManager::capture(CaptureMode mode, std::shared_ptr<c
 QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
 {
     QList<ScreenContext> contexts = options.contexts;
+    // A plain start freezes every display at once under the overlay's first
+    // look, so that look is up as soon as each display's pixels are read,
+    // before our windows are; they map over it, then the hold goes.
+    bool held = false;
+    const auto releaseHeld = qScopeGuard([&] {
+        if (held)
+            m_engine->releaseScreens();
+    });
+    if (contexts.isEmpty() && !options.presetSelection && m_controller->windows().isEmpty()
+        && !m_controller->isScrolling())
+        held = m_engine->holdScreens(m_controller->firstLook(options.colorPickMode));
     if (contexts.isEmpty()) {
         // Held weakly: a display may be unplugged while an earlier one is
         // being captured.
@@ -225,7 +237,11 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
         m_settings.update([&](AppSettings &s) { s.annotationStyle = style; });
     };
 
+    c.screensHeld = held;
     auto presenting = c.present(contexts);
+    // By now our windows are over the held displays (or the session ended).
+    if (std::exchange(held, false))
+        m_engine->releaseScreens();
     SelectionOutcome outcome = co_await presenting;
     auto handling = handleSelectionOutcome(std::move(outcome), contexts, options.templ, options.watermark);
     const bool rotate = co_await handling;

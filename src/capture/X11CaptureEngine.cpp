@@ -166,10 +166,25 @@ Expected<CaptureResult, CaptureError> X11CaptureEngine::captureNow(std::optional
     if (!found)
         return unexpected(found.error());
     QString error;
-    std::optional<QImage> image = platform::X11ScreenGrabber::shared().grab(found->display.geometry, &error);
+    std::optional<QImage> image =
+        platform::X11ScreenGrabber::shared().grabUnderLook(found->display.geometry, &error);
     if (!image)
         return unexpected(CaptureError::captureFailed(error));
     return CaptureResult{std::move(*image), CaptureMode::fullScreen, QDateTime::currentDateTime()};
+}
+
+bool X11CaptureEngine::holdScreens(const OverlayFirstLook &look)
+{
+    platform::HeldLook held;
+    held.veil = look.veil;
+    for (const OverlayFirstLook::Picture &p : look.pictures)
+        held.pictures << platform::HeldLook::Picture{p.image, p.at};
+    return platform::X11ScreenGrabber::shared().hold(held);
+}
+
+void X11CaptureEngine::releaseScreens()
+{
+    platform::X11ScreenGrabber::shared().releaseHold();
 }
 
 QCoro::Task<Expected<CaptureResult, CaptureError>> X11CaptureEngine::captureFullScreen(std::optional<quint32> displayID)

@@ -11,6 +11,8 @@ public:
     QCoro::Task<Expected<CaptureResult, CaptureError>> captureFullScreen(std::optional<quint32> displayID) override;
     QCoro::Task<RegionStreamResult> makeRegionStream(QRectF rect, std::optional<quint32> displayID, QObject *context,
                                                      RegionFrameCallback onFrame) override;
+    bool holdScreens(const OverlayFirstLook &look) override;
+    void releaseScreens() override;
 
     // The same capture, synchronously on the calling thread (any thread).
     static Expected<CaptureResult, CaptureError> captureNow(std::optional<quint32> displayID);

@@ -2,9 +2,11 @@
 // The small value types shared by the capture engine, the screenshot manager,
 // the application state and the settings: what a capture produced, how it was
 // made, what can go wrong, and the file format of saved images.
+#include <QColor>
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <optional>
 
@@ -48,4 +50,16 @@ struct CaptureResult {
     QImage image;
     CaptureMode mode = CaptureMode::area;
     QDateTime capturedAt;
+};
+
+// What the capture overlay shows first over the frozen displays: its veil
+// and a few small pictures (the hint line), so the screens can show it while
+// the overlay's own windows are still being made.
+struct OverlayFirstLook {
+    QColor veil; // fully transparent: nothing over the frozen picture
+    struct Picture {
+        QImage image; // Format_ARGB32_Premultiplied, one pixel per device pixel
+        QPoint at;    // device pixels of the whole desktop
+    };
+    QList<Picture> pictures;
 };

@@ -44,14 +44,36 @@ namespace {
 // display's buffer (33 MB) is given back.
 constexpr size_t kIdleKeptGrabBytes = 16u << 20;
 
+// The hint line a session starts with (window picking, nothing selected),
+// as each display's view draws it, placed on the whole desktop. None at all
+// where device pixels are not the view's own (a scaled display): the veil
+// then comes alone.
+QList<OverlayFirstLook::Picture> startHintPictures(const QList<QScreen *> &screens, const QRect &root)
+{
+    QList<OverlayFirstLook::Picture> pictures;
+    for (QScreen *screen : screens) {
+        if (!screen || screen->devicePixelRatio() != 1.0)
+            return {};
+        SelectionModel model;
+        model.setWindowPickMode(true);
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(Qt::black);
+        SelectionOverlayView view(&model, 0, pixel, 1.0, nullptr);
+        view.resize(screen->geometry().size());
+        QPoint at;
+        const QImage hint = view.startHintImage(&at);
+        const QRect place(screen->geometry().topLeft() + at, hint.size());
+        if (!hint.isNull() && root.contains(place))
+            pictures << OverlayFirstLook::Picture{hint, place.topLeft()};
+    }
+    return pictures;
+}
+
 // What a cold start's launcher draws before the app is loaded (it renders
 // no text itself): the veil and the hint line a session starts with, placed
 // for the displays as they are now.
-void rememberLaunchVeil(const QList<QScreen *> &screens)
+void rememberLaunchVeil(const QList<OverlayFirstLook::Picture> &hints, const QRect &root)
 {
-    const QRect root = platform::X11ScreenGrabber::shared().rootGeometry();
-    if (root.isEmpty())
-        return;
     launchveil::Picture picture;
     picture.rootWidth = uint32_t(root.width());
     picture.rootHeight = uint32_t(root.height());
@@ -62,36 +84,27 @@ void rememberLaunchVeil(const QList<QScreen *> &screens)
     picture.veil[1] = color.green;
     picture.veil[2] = color.blue;
     picture.veil[3] = color.alpha;
-    for (QScreen *screen : screens) {
-        // The hint's place is in device pixels: only where they are the
-        // view's own; elsewhere the veil comes alone.
-        if (!screen || screen->devicePixelRatio() != 1.0) {
-            picture.patches.clear();
-            break;
-        }
-        SelectionModel model;
-        model.setWindowPickMode(true);
-        QImage pixel(1, 1, QImage::Format_RGB32);
-        pixel.fill(Qt::black);
-        SelectionOverlayView view(&model, 0, pixel, 1.0, nullptr);
-        view.resize(screen->geometry().size());
-        QPoint at;
-        const QImage hint = view.startHintImage(&at);
-        const QRect place(screen->geometry().topLeft() + at, hint.size());
-        if (hint.isNull() || !root.contains(place))
-            continue;
+    for (const OverlayFirstLook::Picture &hint : hints) {
         launchveil::Patch patch;
-        patch.x = place.x();
-        patch.y = place.y();
-        patch.width = uint32_t(hint.width());
-        patch.height = uint32_t(hint.height());
-        patch.pixels.resize(size_t(hint.width()) * size_t(hint.height()));
-        for (int y = 0; y < hint.height(); ++y)
-            std::memcpy(patch.pixels.data() + size_t(y) * patch.width, hint.constScanLine(y), patch.width * 4);
+        patch.x = hint.at.x();
+        patch.y = hint.at.y();
+        patch.width = uint32_t(hint.image.width());
+        patch.height = uint32_t(hint.image.height());
+        patch.pixels.resize(size_t(patch.width) * size_t(patch.height));
+        for (int y = 0; y < hint.image.height(); ++y)
+            std::memcpy(patch.pixels.data() + size_t(y) * patch.width, hint.image.constScanLine(y), patch.width * 4);
         picture.patches.push_back(std::move(patch));
     }
     if (!LaunchVeil::remember(picture))
         qCWarning(lcCapture, "Could not keep the cold start's veil picture");
+}
+
+QList<QRect> displayGeometries(const QList<QScreen *> &screens)
+{
+    QList<QRect> geometries;
+    for (QScreen *screen : screens)
+        geometries << (screen ? screen->geometry() : QRect());
+    return geometries;
 }
 
 } // namespace
@@ -146,7 +159,12 @@ void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
     view->ensurePolished();
     (void)view->grab(QRect(0, 0, 1, 1));
     delete view;
-    rememberLaunchVeil(screens);
+    const QRect root = platform::X11ScreenGrabber::shared().rootGeometry();
+    if (!root.isEmpty()) {
+        m_startHints = startHintPictures(screens, root);
+        m_startHintDisplays = displayGeometries(screens);
+        rememberLaunchVeil(m_startHints, root);
+    }
     MemoryRelease::releaseFreedMemory();
     // The grab buffers that idle keeps, made now on a worker thread, so the
     // first capture finds them as every later one does.
@@ -165,6 +183,16 @@ void SelectionOverlayController::prewarm(const QList<QScreen *> &screens)
     // cache, which is what makes the first capture fast; the app's own
     // mappings of it go once it has been idle a while, as after a session.
     m_idleRelease.start();
+}
+
+OverlayFirstLook SelectionOverlayController::firstLook(bool colorPick) const
+{
+    OverlayFirstLook look;
+    look.veil = SelectionOverlayView::veilColor(false);
+    // The hints were placed for the displays as they were at the prewarm.
+    if (!colorPick && m_startHintDisplays == displayGeometries(QGuiApplication::screens()))
+        look.pictures = m_startHints;
+    return look;
 }
 
 SelectionOverlayController::~SelectionOverlayController()
@@ -267,6 +295,7 @@ QCoro::Task<SelectionOutcome> SelectionOverlayController::present(QList<ScreenCo
 
 void SelectionOverlayController::present(QList<ScreenContext> contexts, std::function<void(SelectionOutcome)> completion)
 {
+    const bool held = std::exchange(screensHeld, false);
     if (!m_windows.isEmpty() || m_scrolling || contexts.isEmpty()) {
         if (completion)
             completion(SelectionOutcome::cancelled());
@@ -368,9 +397,22 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
     }
     installMonitors();
     QPointer<SelectionOverlayController> self(this);
-    new FirstPaintWatch(views[keyIndex], [self] {
-        if (self)
-            emit self->overlayOnScreen();
+    // A picture that came over the socket had no shared buffer ready (the
+    // first capture after an idle release at 4K): one is made for the next
+    // capture once the overlay is up, while the user is only looking.
+    bool refill = false;
+    for (const ScreenContext &c : std::as_const(m_contexts))
+        refill = refill || !platform::X11ScreenGrabber::shared().sharedPixels(c.image);
+    new FirstPaintWatch(views[keyIndex], [self, refill] {
+        if (!self)
+            return;
+        emit self->overlayOnScreen();
+        if (refill)
+            QThreadPool::globalInstance()->start([] {
+                auto &grabber = platform::X11ScreenGrabber::shared();
+                for (const platform::X11Display &display : grabber.displays())
+                    grabber.prepare(display.geometry);
+            });
     });
     // A window whose backing store is new (the first capture, or the first
     // after an idle release) paints slowly the first time: every page of
@@ -381,11 +423,14 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
     // faster than the server's extra copy would take. Only for the plain
     // start: a session that opens with a selection or on a scaled canvas
     // shows something else there.
+    // Displays the capture flow froze under the first look show it already
+    // (our windows, without a background of their own, map over it): only
+    // the rest of the chrome (the loupe) goes over them.
     if (!model->selectionRect() && !model->isCanvasMode()) {
         const QColor veil = SelectionOverlayView::veilColor(false);
         for (int i = 0; i < m_windows.size(); ++i) {
             QWindow *handle = m_windows[i]->windowHandle();
-            if (!warm[i] && X11FrozenFrame::draw(handle, m_contexts[i].image, veil))
+            if (!warm[i] && (held || X11FrozenFrame::draw(handle, m_contexts[i].image, veil)))
                 X11FrozenFrame::drawPatches(handle, startChromePatches(*views[i]));
         }
     }

@@ -7,6 +7,7 @@
 // configuration fields below before each session and awaits present(). The
 // one-shot fields (flags and presetSelection) are consumed by present(), so a
 // later session that is not configured again starts plain.
+#include "core/CaptureTypes.h"
 #include "core/RegionStream.h"
 #include "editor/SelectionOutcome.h"
 #include "scroll/ScrollCaptureRequest.h"
@@ -79,6 +80,8 @@ public:
     bool recordMode = false;
     bool windowPickMode = false;
     bool colorPickMode = false;
+    // The capture flow froze the displays under firstLook() for this session.
+    bool screensHeld = false;
 
     // --- Hooks into the rest of the application ---------------------------
     // The stored drawing style (none: no settings available: the session keeps
@@ -137,6 +140,12 @@ public:
     // X windows the first capture needs are ready. Shows nothing and holds
     // no screen-sized memory.
     void prewarm(const QList<QScreen *> &screens);
+    // What a session that starts plainly (nothing selected yet) shows first,
+    // for the capture flow to put over the frozen displays before our
+    // windows are up: the veil, and the hint line as the prewarm made it
+    // for each display (none once the displays changed, or for colour
+    // picking, whose hint differs).
+    OverlayFirstLook firstLook(bool colorPick) const;
     // What an idle app lets go of after a session: the spare windows'
     // surfaces and the capture's shared-memory buffers. Runs by itself this
     // long after the last session ends (20 s: captures often come in a row).
@@ -182,6 +191,10 @@ private:
     // go when the app has been idle for a while (m_idleRelease).
     QList<QPointer<KeyableOverlayWindow>> m_pool;
     QTimer m_idleRelease;
+    // The start's hint line per display, made at the prewarm, and the
+    // displays it was placed for.
+    QList<OverlayFirstLook::Picture> m_startHints;
+    QList<QRect> m_startHintDisplays;
     QPointer<SelectionModel> m_model;
     std::unique_ptr<OverlayKeyboard> m_keyboard;
     QHash<QString, HotkeyAction> m_selectionBindings;

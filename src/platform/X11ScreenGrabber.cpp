@@ -4,8 +4,10 @@
 #include "platform/MemoryRelease.h"
 #include "platform/X11Connection.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QtEndian>
 
 #include <xcb/randr.h>
@@ -40,6 +42,14 @@ namespace {
 constexpr size_t kPooledSegments = 2;
 // Grabs smaller than a page go over the socket.
 constexpr size_t kSmallestSharedGrab = 4096;
+// A display-sized grab with no shared buffer ready comes over the socket, in
+// strips of about this size (replies this small reuse the same heap block
+// on both sides), a few of them in flight at once.
+constexpr size_t kStripGrabMinimum = 4u << 20;
+constexpr size_t kStripBytes = 60 * 1024;
+constexpr int kStripsInFlight = 16;
+// A held screen goes by itself after this long, should its release never come.
+constexpr int kHoldLimitMs = 5000;
 
 void makeOpaqueSlice(quint32 *p, qsizetype pixels)
 {
@@ -71,6 +81,57 @@ void makeOpaque(uchar *bits, qsizetype pixels)
     makeOpaqueSlice(p, std::min(slice, pixels));
     for (std::thread &t : helpers)
         t.join();
+}
+
+// Memory of our own for a picture read over the socket, in huge pages where
+// the kernel has them: a fresh buffer in small pages costs a fault for each
+// 4 kB on first touch (8100 for a 4K display), in huge pages sixteen. Memory
+// the app gave back a while ago may have gone back to a virtual machine's
+// host, which then pays for each page again on first touch: a few threads
+// make the pages present meanwhile, while the grab's strips arrive.
+struct HugeBuffer {
+    void *mapping = nullptr;
+    size_t mappingSize = 0;
+    uchar *bits = nullptr;
+    std::thread populating;
+
+    static HugeBuffer *make(size_t bytes)
+    {
+        constexpr size_t huge = size_t(2) << 20;
+        const size_t rounded = (bytes + huge - 1) / huge * huge;
+        auto *b = new HugeBuffer;
+        b->mappingSize = rounded + huge;
+        b->mapping = mmap(nullptr, b->mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (b->mapping == MAP_FAILED) {
+            delete b;
+            return nullptr;
+        }
+        const auto at = (reinterpret_cast<quintptr>(b->mapping) + huge - 1) / huge * huge;
+        b->bits = reinterpret_cast<uchar *>(at);
+        madvise(b->bits, rounded, MADV_HUGEPAGE);
+        b->populating = std::thread(&MemoryRelease::prefault, b->bits, rounded);
+        return b;
+    }
+
+    void waitUntilPresent()
+    {
+        if (populating.joinable())
+            populating.join();
+    }
+
+    static void release(void *info)
+    {
+        auto *b = static_cast<HugeBuffer *>(info);
+        b->waitUntilPresent();
+        munmap(b->mapping, b->mappingSize);
+        delete b;
+    }
+};
+
+void copyOpaque(quint32 *to, const quint32 *from, qsizetype pixels)
+{
+    for (qsizetype i = 0; i < pixels; ++i)
+        to[i] = from[i] | 0xFF000000u;
 }
 
 } // namespace
@@ -113,11 +174,14 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     size_t idleKeepBytes = 0;
     // Segments out with a picture, for sharedPixels().
     std::vector<Segment> leased;
+    std::unique_ptr<X11ScreenHold> hold;
+    quint64 holdGeneration = 0;
 
     ~Impl()
     {
         if (!c)
             return;
+        hold.reset();
         for (const Segment &s : pool)
             destroySegment(s);
         xcb_disconnect(c);
@@ -151,6 +215,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
         randr15 = rr && (rr->major_version > 1 || (rr->major_version == 1 && rr->minor_version >= 5));
         free(rr);
+        hold = std::make_unique<X11ScreenHold>(c, screen);
     }
 
     // The part of `requested` we can read (clipped to the root); empty with
@@ -176,6 +241,60 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
         xcb_shm_detach(c, s.seg);
         xcb_flush(c);
         unmapSegment(s);
+    }
+
+    // Caller holds the mutex.
+    bool hasPooled(size_t bytes) const
+    {
+        return std::any_of(pool.begin(), pool.end(), [bytes](const Segment &s) { return s.size >= bytes; });
+    }
+
+    // `rect` of `source` over the socket, in strips, into a buffer of our
+    // own; the held look over it after the last strip is asked for. Caller
+    // holds the mutex.
+    std::optional<QImage> grabInStrips(xcb_drawable_t source, const QRect &rect, bool underLook, QString *why)
+    {
+        const int w = rect.width();
+        const int h = rect.height();
+        const size_t line = size_t(w) * 4;
+        HugeBuffer *buffer = HugeBuffer::make(line * size_t(h));
+        if (!buffer) {
+            *why = QStringLiteral("out of memory for a %1x%2 picture").arg(w).arg(h);
+            return std::nullopt;
+        }
+        const int rowsPerStrip = int(std::max<size_t>(1, kStripBytes / line));
+        const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+        std::vector<xcb_get_image_cookie_t> asked(size_t(strips), xcb_get_image_cookie_t{0});
+        int sent = 0;
+        for (int got = 0; got < strips; ++got) {
+            while (sent < strips && sent - got < kStripsInFlight) {
+                const int y = sent * rowsPerStrip;
+                asked[size_t(sent)] = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, int16_t(rect.x()),
+                                                    int16_t(rect.y() + y), uint16_t(w),
+                                                    uint16_t(std::min(rowsPerStrip, h - y)), ~0u);
+                if (++sent == strips && underLook)
+                    hold->drawOver(rect);
+            }
+            const int y = got * rowsPerStrip;
+            const int rows = std::min(rowsPerStrip, h - y);
+            xcb_generic_error_t *err = nullptr;
+            xcb_get_image_reply_t *reply = xcb_get_image_reply(c, asked[size_t(got)], &err);
+            const bool whole = reply && size_t(xcb_get_image_data_length(reply)) >= line * size_t(rows);
+            if (whole)
+                copyOpaque(reinterpret_cast<quint32 *>(buffer->bits + line * size_t(y)),
+                           reinterpret_cast<const quint32 *>(xcb_get_image_data(reply)), qsizetype(w) * rows);
+            free(reply);
+            if (!whole) {
+                *why = QStringLiteral("X11 GetImage failed (error %1)").arg(err ? err->error_code : 0);
+                free(err);
+                for (int i = got + 1; i < sent; ++i)
+                    xcb_discard_reply(c, asked[size_t(i)].sequence);
+                HugeBuffer::release(buffer);
+                return std::nullopt;
+            }
+        }
+        return QImage(buffer->bits, w, h, qsizetype(line), QImage::Format_ARGB32_Premultiplied, &HugeBuffer::release,
+                      buffer);
     }
 
     // Caller holds the mutex.
@@ -385,8 +504,62 @@ void X11ScreenGrabber::prepare(const QRect &rect)
         std::lock_guard lock(d->mutex);
         if (!d->shmAvailable || !d->shmAllowed)
             return;
+        // One in the pool already, or out with a picture that comes back.
+        const size_t bytes = size_t(rect.width()) * size_t(rect.height()) * 4;
+        if (d->hasPooled(bytes)
+            || std::any_of(d->leased.begin(), d->leased.end(), [bytes](const Segment &s) { return s.size >= bytes; }))
+            return;
     }
-    (void)grab(rect);
+    (void)grabImpl(rect, nullptr, false, true);
+}
+
+bool X11ScreenGrabber::hold(const HeldLook &look)
+{
+    if (!d->c || LaunchVeil::held())
+        return false;
+    std::lock_guard lock(d->mutex);
+    if (!d->hold->hold(look))
+        return false;
+    xcb_flush(d->c);
+    const quint64 generation = ++d->holdGeneration;
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        std::weak_ptr<Impl> weak = d;
+        QTimer::singleShot(kHoldLimitMs, app, [weak, generation] {
+            if (auto impl = weak.lock()) {
+                std::lock_guard relock(impl->mutex);
+                if (impl->holdGeneration == generation)
+                    impl->hold->release();
+            }
+        });
+    }
+    return true;
+}
+
+void X11ScreenGrabber::releaseHold()
+{
+    if (!d->c)
+        return;
+    std::lock_guard lock(d->mutex);
+    ++d->holdGeneration;
+    d->hold->release();
+}
+
+bool X11ScreenGrabber::isHeld() const
+{
+    if (!d->c)
+        return false;
+    std::lock_guard lock(d->mutex);
+    return d->hold->held();
+}
+
+std::optional<QImage> X11ScreenGrabber::grab(const QRect &rect, QString *error)
+{
+    return grabImpl(rect, error, false, false);
+}
+
+std::optional<QImage> X11ScreenGrabber::grabUnderLook(const QRect &rect, QString *error)
+{
+    return grabImpl(rect, error, true, false);
 }
 
 std::optional<X11ScreenGrabber::SharedPixels> X11ScreenGrabber::sharedPixels(const QImage &image) const
@@ -479,7 +652,8 @@ QList<X11Display> X11ScreenGrabber::displays()
     return result;
 }
 
-std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *error)
+std::optional<QImage> X11ScreenGrabber::grabImpl(const QRect &requested, QString *error, bool underLook,
+                                                 bool sharedOnly)
 {
     auto fail = [error](const QString &why) -> std::optional<QImage> {
         if (error)
@@ -504,7 +678,7 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
     const auto frozenFailed = [&]() -> std::optional<QImage> {
         frozen.lock.unlock();
         LaunchVeil::forget();
-        return grab(requested, error);
+        return grabImpl(requested, error, underLook, sharedOnly);
     };
 
     QElapsedTimer t;
@@ -517,14 +691,25 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
     const bool tiny = bytes < kSmallestSharedGrab;
     if (!tiny)
         d->pooling = true;
+    underLook = underLook && d->hold->held();
+    if (!tiny && !sharedOnly && bytes >= kStripGrabMinimum && d->shmAvailable && d->shmAllowed
+        && !d->hasPooled(bytes)) {
+        std::optional<QImage> image = d->grabInStrips(source, rect, underLook, &why);
+        lock.unlock();
+        qCDebug(lcGrab, "grab %dx%d over the socket: %.2f ms", w, h, t.nsecsElapsed() / 1e6);
+        if (!image && frozen.pixmap)
+            return frozenFailed();
+        return image ? image : fail(why);
+    }
     if (!tiny && d->shmAvailable && d->shmAllowed) {
         if (std::optional<Segment> seg = d->takeSegment(bytes)) {
             const qint64 taken = t.nsecsElapsed();
             xcb_generic_error_t *err = nullptr;
-            xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(
-                c,
-                xcb_shm_get_image(c, source, rect.x(), rect.y(), w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg->seg, 0),
-                &err);
+            const xcb_shm_get_image_cookie_t asked =
+                xcb_shm_get_image(c, source, rect.x(), rect.y(), w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg->seg, 0);
+            if (underLook)
+                d->hold->drawOver(rect);
+            xcb_shm_get_image_reply_t *reply = xcb_shm_get_image_reply(c, asked, &err);
             if (reply) {
                 free(reply);
                 lock.unlock();
@@ -546,17 +731,25 @@ std::optional<QImage> X11ScreenGrabber::grab(const QRect &requested, QString *er
                 return frozenFailed();
             }
             // A server that refuses SHM grabs (remote, or a restricted
-            // client) still answers GetImage: stop trying SHM.
+            // client) still answers GetImage: stop trying SHM. The look may
+            // already be over the area: let the screen go and read it live.
             d->destroySegment(*seg);
             d->shmAvailable = false;
+            if (underLook) {
+                d->hold->release();
+                underLook = false;
+            }
         } else {
             d->shmAvailable = false;
         }
     }
 
     xcb_generic_error_t *err = nullptr;
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, rect.x(), rect.y(), w, h, ~0u), &err);
+    const xcb_get_image_cookie_t asked =
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, rect.x(), rect.y(), w, h, ~0u);
+    if (underLook)
+        d->hold->drawOver(rect);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, asked, &err);
     lock.unlock();
     if (!reply && frozen.pixmap) {
         free(err);

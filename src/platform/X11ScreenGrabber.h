@@ -3,6 +3,8 @@
 // rectangles of the root as QImages. MIT-SHM when the server offers it, plain
 // GetImage otherwise. Uses its own xcb connection so grabs can run on any
 // thread without touching Qt's event connection.
+#include "platform/X11ScreenHold.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -50,6 +52,19 @@ public:
     // *error. Safe to call from any thread.
     std::optional<QImage> grab(const QRect &rect, QString *error = nullptr);
 
+    // Holds the screen still for the capture overlay about to open, until
+    // releaseHold() (or, should that never come, a few seconds): grabs then
+    // read the screen as it was at this call, and grabUnderLook() puts the
+    // overlay's first look over what it read. False, and nothing held, where
+    // the screen cannot be held (a compositor runs, no X server) or a cold
+    // start's launcher holds it already. See X11ScreenHold.
+    bool hold(const HeldLook &look);
+    void releaseHold();
+    bool isHeld() const;
+    // A grab as grab(), then, while the screen is held, the held look drawn
+    // over the area it read.
+    std::optional<QImage> grabUnderLook(const QRect &rect, QString *error = nullptr);
+
     // Where the pixels of an image that grab() handed out already are on the
     // X server's side: the shared-memory segment (its X id, usable on any
     // connection to the same server) and the byte offset of the image's first
@@ -78,7 +93,10 @@ public:
 
     // Makes ready, ahead of a capture, the buffer a grab of `rect` needs:
     // grabs it once, so the buffer and both sides' pages of it are in place,
-    // and keeps it for the next grab. Nothing without shared memory.
+    // and keeps it for the next grab. Nothing without shared memory, or when
+    // such a buffer is pooled or out with a picture already. (Without one,
+    // a display-sized grab comes over the socket into memory of our own,
+    // which is quicker than making one on the spot.)
     void prepare(const QRect &rect);
 
     // A stream of grabs of `rect` (root coordinates, clipped to the root) on
@@ -90,6 +108,7 @@ public:
     struct Impl;
 
 private:
+    std::optional<QImage> grabImpl(const QRect &rect, QString *error, bool underLook, bool sharedOnly);
     std::shared_ptr<Impl> d;
 };
 

@@ -10,6 +10,8 @@
 #include "decor/TemplateModel.h"
 #include "decor/WatermarkModel.h"
 #include "decor/WatermarkRenderer.h"
+#include "editor/SelectionModel.h"
+#include "editor/SelectionOverlayView.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
@@ -59,9 +61,31 @@ public:
     QList<std::optional<quint32>> asked;
     std::optional<CaptureError> failure;
     QImage picture = solid({64, 48}, QColor(10, 120, 200));
+    // Whether holdScreens() succeeds, and what happened in order ("hold",
+    // "capture", "present", "release").
+    bool canHold = true;
+    QStringList *events = nullptr;
+    std::optional<OverlayFirstLook> heldLook;
+
+    bool holdScreens(const OverlayFirstLook &look) override
+    {
+        if (events)
+            *events << QStringLiteral("hold");
+        if (!canHold)
+            return false;
+        heldLook = look;
+        return true;
+    }
+    void releaseScreens() override
+    {
+        if (events)
+            *events << QStringLiteral("release");
+    }
 
     QCoro::Task<Expected<CaptureResult, CaptureError>> captureFullScreen(std::optional<quint32> displayID) override
     {
+        if (events)
+            *events << QStringLiteral("capture");
         asked << displayID;
         if (failure)
             co_return unexpected(*failure);
@@ -83,8 +107,10 @@ public:
         std::optional<QRectF> presetSelection;
         int templates, watermarks;
         bool hasDefaultTemplate, hasStreamFactory, hasKeyResolver;
+        bool screensHeld;
     };
     QList<Seen> seen;
+    QStringList *events = nullptr;
     SelectionOutcome answer = SelectionOutcome::cancelled();
     // Answers used first, in order; then `answer`.
     QList<SelectionOutcome> script;
@@ -96,7 +122,9 @@ public:
                      canvasMode, recordMode,        windowPickMode,
                      colorPickMode, presetSelection, int(templates.size()),
                      int(watermarks.size()), bool(defaultTemplate), bool(regionStreamFactory),
-                     bool(selectionKeyResolver)};
+                     bool(selectionKeyResolver), std::exchange(screensHeld, false)};
+        if (events)
+            *events << QStringLiteral("present");
         co_return script.isEmpty() ? answer : script.takeFirst();
     }
 };
@@ -225,6 +253,48 @@ TEST_F(Flows, PresetSelectionOpensTheCanvasAndHookListsReachTheOverlay)
     EXPECT_EQ(engine->asked.size(), 1);           // given contexts are not re-captured
     EXPECT_FALSE(controller->seen[1].canvasMode);
     EXPECT_FALSE(controller->seen[1].presetSelection);
+}
+
+TEST_F(Flows, APlainStartHoldsTheDisplaysFromTheGrabUntilTheOverlayIsUp)
+{
+    QStringList events;
+    engine->events = &events;
+    controller->events = &events;
+    const auto screens = QGuiApplication::screens().size();
+    const QStringList captures(screens, QStringLiteral("capture"));
+
+    // Held before the first grab, let go once the overlay is presented (its
+    // windows are over the displays then), under the overlay's own veil.
+    runTask(manager->captureArea(CaptureOptions{}));
+    EXPECT_EQ(events, (QStringList{"hold"} + captures + QStringList{"present", "release"}));
+    ASSERT_EQ(controller->seen.size(), 1);
+    EXPECT_TRUE(controller->seen.last().screensHeld);
+    ASSERT_TRUE(engine->heldLook);
+    EXPECT_EQ(engine->heldLook->veil, SelectionOverlayView::veilColor(false));
+
+    // A session that opens on a selection shows no plain start: nothing held.
+    events.clear();
+    CaptureOptions canvas;
+    canvas.contexts = {ScreenContext{QGuiApplication::primaryScreen(), solid({30, 30}, Qt::white)}};
+    canvas.presetSelection = QRectF(1, 2, 3, 4);
+    runTask(manager->captureArea(canvas));
+    EXPECT_EQ(events, QStringList{"present"});
+    EXPECT_FALSE(controller->seen.last().screensHeld);
+
+    // A failing grab lets the displays go without an overlay.
+    events.clear();
+    engine->failure = CaptureError::captureFailed(QStringLiteral("boom"));
+    EXPECT_FALSE(runTask(manager->captureArea()));
+    EXPECT_EQ(events, (QStringList{"hold", "capture", "release"}));
+    engine->failure.reset();
+
+    // Displays that cannot be held (a compositor runs): captured live, and
+    // the overlay is told so.
+    events.clear();
+    engine->canHold = false;
+    runTask(manager->captureArea(CaptureOptions{}));
+    EXPECT_EQ(events, (QStringList{"hold"} + captures + QStringList{"present"}));
+    EXPECT_FALSE(controller->seen.last().screensHeld);
 }
 
 TEST_F(Flows, AFailingDisplayShowsOneErrorToastAndNoOverlay)
