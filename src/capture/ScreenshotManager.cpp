@@ -184,6 +184,8 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
     if (contexts.isEmpty() && !options.presetSelection && m_controller->windows().isEmpty()
         && !m_controller->isScrolling())
         held = m_engine->holdScreens(m_controller->firstLook(options.colorPickMode));
+    if (held)
+        qCInfo(lcCapture, "Displays held under the overlay's first look");
     if (contexts.isEmpty()) {
         // Held weakly: a display may be unplugged while an earlier one is
         // being captured.

@@ -520,7 +520,9 @@ bool X11ScreenGrabber::hold(const HeldLook &look)
     std::lock_guard lock(d->mutex);
     if (!d->hold->hold(look))
         return false;
-    xcb_flush(d->c);
+    // One round trip: from here on the server has the window up, whatever
+    // other programs draw next.
+    free(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
     const quint64 generation = ++d->holdGeneration;
     if (QCoreApplication *app = QCoreApplication::instance()) {
         std::weak_ptr<Impl> weak = d;

@@ -180,6 +180,15 @@ TEST(AppEndToEnd, TrayMenuAndHotkeyReachTheCaptureFlow)
         return false;
     };
     ASSERT_TRUE(testsupport::waitUntil(overlayShown, 15000)) << app.log().toStdString();
+    // The displays were held under the overlay's first look from the hot key
+    // (no compositor here), and that hold is gone once the overlay is up.
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Displays held under the overlay's first look")));
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                               QStringLiteral("^Quorvel frozen screen$")})
+            .isEmpty();
+    }, 2000)); // well before the hold's own time limit
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(testsupport::waitUntil([&] { return !overlayShown(); }, 10000));
 }
