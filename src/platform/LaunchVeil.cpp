@@ -3,7 +3,6 @@
 #include "platform/X11Connection.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,9 +34,9 @@ void adopt()
     const std::string text(value);
     unsetenv(variable);
     int fd = -1;
-    unsigned long pixmap = 0, window = 0;
+    unsigned long pixmap = 0;
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%d:%lu:%lu%c", &fd, &pixmap, &window, &tail) != 3 || fd < 3 || pixmap == 0
+    if (std::sscanf(text.c_str(), "%d:%lu%c", &fd, &pixmap, &tail) != 2 || fd < 3 || pixmap == 0
         || pixmap > UINT32_MAX)
         return;
     // Only a socket we hold: a stale or made-up variable must not make us

@@ -16,7 +16,7 @@
 namespace LaunchVeil {
 
 // The variable the launcher hands its connection over in
-// ("fd:pixmap:window", decimal).
+// ("fd:pixmap", decimal: the connection's descriptor and the frozen copy).
 inline constexpr const char *variable = "QUORVEL_LAUNCH_VEIL";
 
 // First thing in main: takes the connection over from the environment (the

@@ -128,7 +128,7 @@ std::optional<std::string> showVeil()
         xcb_disconnect(c);
         return std::nullopt;
     }
-    return std::to_string(fd) + ":" + std::to_string(pixmap) + ":" + std::to_string(window);
+    return std::to_string(fd) + ":" + std::to_string(pixmap);
 }
 
 } // namespace launchveil
