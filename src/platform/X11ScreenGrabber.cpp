@@ -43,11 +43,13 @@ constexpr size_t kPooledSegments = 2;
 // Grabs smaller than a page go over the socket.
 constexpr size_t kSmallestSharedGrab = 4096;
 // A display-sized grab with no shared buffer ready comes over the socket, in
-// strips of about this size (replies this small reuse the same heap block
-// on both sides), a few of them in flight at once.
+// strips of at most this size, a few of them in flight at once. Under the
+// 128 kB from which an allocator maps blocks of their own: each strip then
+// reuses the same warm heap block on both sides, where larger ones cost the
+// server fresh pages for every strip (four times slower in all).
 constexpr size_t kStripGrabMinimum = 4u << 20;
-constexpr size_t kStripBytes = 60 * 1024;
-constexpr int kStripsInFlight = 16;
+constexpr size_t kStripBytes = 120 * 1024;
+constexpr int kStripsInFlight = 8;
 // A held screen goes by itself after this long, should its release never come.
 constexpr int kHoldLimitMs = 5000;
 
