@@ -56,7 +56,7 @@ struct CaptureResult {
 // and a few small pictures (the hint line), so the screens can show it while
 // the overlay's own windows are still being made.
 struct OverlayFirstLook {
-    QColor veil; // fully transparent: nothing over the frozen picture
+    QColor veil = Qt::transparent; // transparent: nothing over the frozen picture
     struct Picture {
         QImage image; // Format_ARGB32_Premultiplied, one pixel per device pixel
         QPoint at;    // device pixels of the whole desktop

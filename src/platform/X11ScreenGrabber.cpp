@@ -696,7 +696,9 @@ std::optional<QImage> X11ScreenGrabber::grabImpl(const QRect &requested, QString
     if (!tiny)
         d->pooling = true;
     underLook = underLook && d->hold->held();
-    if (!tiny && !sharedOnly && bytes >= kStripGrabMinimum && d->shmAvailable && d->shmAllowed
+    // Only under a held screen's look: otherwise the overlay's first frame is
+    // drawn from the grab's shared memory, which a picture of our own lacks.
+    if (underLook && !sharedOnly && bytes >= kStripGrabMinimum && d->shmAvailable && d->shmAllowed
         && !d->hasPooled(bytes)) {
         std::optional<QImage> image = d->grabInStrips(source, rect, underLook, &why);
         lock.unlock();

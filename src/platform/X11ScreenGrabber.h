@@ -95,8 +95,8 @@ public:
     // grabs it once, so the buffer and both sides' pages of it are in place,
     // and keeps it for the next grab. Nothing without shared memory, or when
     // such a buffer is pooled or out with a picture already. (Without one,
-    // a display-sized grab comes over the socket into memory of our own,
-    // which is quicker than making one on the spot.)
+    // a display-sized grab under a held screen's look comes over the socket
+    // into memory of our own, which is quicker than making one on the spot.)
     void prepare(const QRect &rect);
 
     // A stream of grabs of `rect` (root coordinates, clipped to the root) on

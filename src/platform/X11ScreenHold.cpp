@@ -54,7 +54,9 @@ bool X11ScreenHold::hold(const HeldLook &look)
         m_windowFormat = formats.ofVisual;
         m_argbFormat = formats.argb32;
     }
-    const bool drawsSomething = look.veil.alpha() > 0 || !look.pictures.isEmpty();
+    // An invalid colour would read as opaque black.
+    const QColor veil = look.veil.isValid() ? look.veil : QColor(Qt::transparent);
+    const bool drawsSomething = veil.alpha() > 0 || !look.pictures.isEmpty();
     if (drawsSomething && (!m_windowFormat || !m_argbFormat))
         return false;
     for (const HeldLook::Picture &p : look.pictures) {
@@ -74,7 +76,7 @@ bool X11ScreenHold::hold(const HeldLook &look)
     xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof(title) - 1, title);
     xcb_map_window(m_c, m_window);
-    m_veil = look.veil;
+    m_veil = veil;
     if (!drawsSomething)
         return true;
     m_windowPicture = xcb_generate_id(m_c);

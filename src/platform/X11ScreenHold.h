@@ -24,7 +24,7 @@ namespace platform {
 
 // What the overlay shows first over the frozen screen.
 struct HeldLook {
-    QColor veil;   // fully transparent: the screen is only held, nothing drawn
+    QColor veil = Qt::transparent; // transparent: the screen is only held
     struct Picture {
         QImage image; // Format_ARGB32_Premultiplied, one pixel per root pixel
         QPoint at;    // root pixels

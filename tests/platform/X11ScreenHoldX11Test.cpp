@@ -214,7 +214,9 @@ TEST_F(X11ScreenHoldTest, AWholeScreenGrabWithoutASharedBufferMatchesAPlainOne)
     FlatWindow b(QRect(root.width() / 3, 7, 301, root.height() - 20), qRgb(10, 250, 10));
     FlatWindow d(QRect(5, root.height() / 2 + 3, root.width() - 9, 17), qRgb(10, 10, 250));
     grabber.releasePooledSegments();
-    const std::optional<QImage> strips = grabber.grab(root);
+    // Held with nothing to draw: the screen stays as it is for both grabs.
+    ASSERT_TRUE(grabber.hold(platform::HeldLook{}));
+    const std::optional<QImage> strips = grabber.grabUnderLook(root);
     ASSERT_TRUE(strips);
     EXPECT_FALSE(grabber.sharedPixels(*strips));
     grabber.setShmAllowed(false);
@@ -224,6 +226,13 @@ TEST_F(X11ScreenHoldTest, AWholeScreenGrabWithoutASharedBufferMatchesAPlainOne)
     EXPECT_TRUE(*strips == *plain);
     EXPECT_EQ(qAlpha(strips->pixel(root.width() - 1, root.height() - 1)), 255);
     EXPECT_EQ(strips->pixel(root.width() / 3 + 150, root.height() / 2 + 10), qRgb(10, 10, 250));
+    grabber.releaseHold();
+    // Not held (a compositor runs): the grab stays in shared memory, where
+    // the overlay's server-drawn first frame takes it from.
+    grabber.releasePooledSegments();
+    const std::optional<QImage> shared = grabber.grab(root);
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(grabber.sharedPixels(*shared));
 }
 
 } // namespace
