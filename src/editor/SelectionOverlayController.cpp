@@ -397,12 +397,13 @@ void SelectionOverlayController::present(QList<ScreenContext> contexts, std::fun
     }
     installMonitors();
     QPointer<SelectionOverlayController> self(this);
-    // A picture that came over the socket had no shared buffer ready (the
-    // first capture after an idle release at 4K): one is made for the next
-    // capture once the overlay is up, while the user is only looking.
+    // A held display's picture that came over the socket had no shared
+    // buffer ready (the first capture after an idle release at 4K): one is
+    // made for the next capture once the overlay is up, while the user is
+    // only looking.
     bool refill = false;
     for (const ScreenContext &c : std::as_const(m_contexts))
-        refill = refill || !platform::X11ScreenGrabber::shared().sharedPixels(c.image);
+        refill = refill || (held && !platform::X11ScreenGrabber::shared().sharedPixels(c.image));
     new FirstPaintWatch(views[keyIndex], [self, refill] {
         if (!self)
             return;

@@ -33,8 +33,9 @@ struct Patch {
 
 // Puts `patches` over what draw() put up, sent over the socket (they are
 // small: the chrome of the first frame, a few hundred kB at most). Only
-// after draw() succeeded on this window. False, and nothing drawn, off X11
-// or for a patch that is not 32-bit.
+// after draw() succeeded on this window, or over a held screen the window
+// mapped onto (see X11ScreenHold). False, and nothing drawn, off X11 or for
+// a patch that is not 32-bit.
 bool drawPatches(QWindow *window, const QList<Patch> &patches);
 
 } // namespace X11FrozenFrame

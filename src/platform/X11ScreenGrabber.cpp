@@ -254,7 +254,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     // `rect` of `source` over the socket, in strips, into a buffer of our
     // own; the held look over it after the last strip is asked for. Caller
     // holds the mutex.
-    std::optional<QImage> grabInStrips(xcb_drawable_t source, const QRect &rect, bool underLook, QString *why)
+    std::optional<QImage> grabInStrips(xcb_drawable_t source, const QRect &rect, QString *why)
     {
         const int w = rect.width();
         const int h = rect.height();
@@ -274,7 +274,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
                 asked[size_t(sent)] = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, source, int16_t(rect.x()),
                                                     int16_t(rect.y() + y), uint16_t(w),
                                                     uint16_t(std::min(rowsPerStrip, h - y)), ~0u);
-                if (++sent == strips && underLook)
+                if (++sent == strips)
                     hold->drawOver(rect);
             }
             const int y = got * rowsPerStrip;
@@ -700,7 +700,7 @@ std::optional<QImage> X11ScreenGrabber::grabImpl(const QRect &requested, QString
     // drawn from the grab's shared memory, which a picture of our own lacks.
     if (underLook && !sharedOnly && bytes >= kStripGrabMinimum && d->shmAvailable && d->shmAllowed
         && !d->hasPooled(bytes)) {
-        std::optional<QImage> image = d->grabInStrips(source, rect, underLook, &why);
+        std::optional<QImage> image = d->grabInStrips(source, rect, &why);
         lock.unlock();
         qCDebug(lcGrab, "grab %dx%d over the socket: %.2f ms", w, h, t.nsecsElapsed() / 1e6);
         if (!image && frozen.pixmap)
