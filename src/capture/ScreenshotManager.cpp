@@ -181,8 +181,7 @@ QCoro::Task<bool> ScreenshotManager::captureArea(CaptureOptions options)
         if (held)
             m_engine->releaseScreens();
     });
-    if (contexts.isEmpty() && !options.presetSelection && m_controller->windows().isEmpty()
-        && !m_controller->isScrolling())
+    if (contexts.isEmpty() && !options.presetSelection && m_controller->canPresent())
         held = m_engine->holdScreens(m_controller->firstLook(options.colorPickMode));
     if (held)
         qCInfo(lcCapture, "Displays held under the overlay's first look");

@@ -296,7 +296,7 @@ QCoro::Task<SelectionOutcome> SelectionOverlayController::present(QList<ScreenCo
 void SelectionOverlayController::present(QList<ScreenContext> contexts, std::function<void(SelectionOutcome)> completion)
 {
     const bool held = std::exchange(screensHeld, false);
-    if (!m_windows.isEmpty() || m_scrolling || contexts.isEmpty()) {
+    if (!canPresent() || contexts.isEmpty()) {
         if (completion)
             completion(SelectionOutcome::cancelled());
         return;

@@ -128,6 +128,9 @@ public:
     const QList<KeyableOverlayWindow *> &windows() const { return m_windows; }
     const QHash<QString, HotkeyAction> &selectionBindings() const { return m_selectionBindings; }
     bool isScrolling() const { return m_scrolling; }
+    // Whether present() would open a session now: none is running or
+    // scroll-capturing.
+    bool canPresent() const { return m_windows.isEmpty() && !m_scrolling; }
     // Whether the keyboard and wheel filter of the session is installed.
     bool hasEventMonitors() const { return m_keyboard != nullptr; }
     // Index of the window that took the keyboard when the session began.

@@ -9,7 +9,6 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace X11FrozenFrame {
@@ -98,19 +97,10 @@ bool drawPatches(QWindow *window, const QList<Patch> &patches)
     const auto win = xcb_window_t(window->winId());
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, win, 0, nullptr);
-    // A request may not exceed the server's limit: larger patches go in
-    // bands of rows.
-    const size_t limit = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
     for (const Patch &patch : patches) {
         const QImage &image = patch.image;
-        const auto line = size_t(image.bytesPerLine());
-        const int band = int(std::max<size_t>(1, limit / line));
-        for (int y = 0; y < image.height(); y += band) {
-            const int rows = std::min(band, image.height() - y);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, win, gc, uint16_t(image.width()), uint16_t(rows),
-                          int16_t(patch.at.x()), int16_t(patch.at.y() + y), 0, 24, uint32_t(line * rows),
-                          image.constScanLine(y));
-        }
+        x11render::putRows(c, win, gc, 24, int16_t(patch.at.x()), int16_t(patch.at.y()), uint16_t(image.width()),
+                           uint16_t(image.height()), image.constBits(), size_t(image.bytesPerLine()));
     }
     xcb_free_gc(c, gc);
     xcb_flush(c);

@@ -5,6 +5,9 @@
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace x11render {
 
 // Whether depth-24 pixels are stored as 32-bit words in our byte order, so
@@ -22,5 +25,21 @@ Formats queryFormats(xcb_connection_t *c, xcb_visualid_t visual);
 // A colour as RENDER takes it: premultiplied, 16 bits a channel, from
 // straight channels in [0, 1].
 xcb_render_color_t color(double red, double green, double blue, double alpha);
+
+// Sends rows of 32-bit pixels to a drawable at (x, y), in bands of rows, as
+// one request may not exceed the server's limit. `stride` is the distance
+// between rows in bytes.
+void putRows(xcb_connection_t *c, xcb_drawable_t target, xcb_gcontext_t gc, uint8_t depth, int16_t x, int16_t y,
+             uint16_t width, uint16_t height, const uint8_t *rows, size_t stride);
+
+// A picture kept on the server: premultiplied 0xAARRGGBB rows in a depth-32
+// pixmap of its own, to blend over windows as often as needed.
+struct ServerPicture {
+    xcb_pixmap_t pixmap = 0;
+    xcb_render_picture_t picture = 0;
+};
+ServerPicture uploadArgb(xcb_connection_t *c, xcb_window_t root, xcb_render_pictformat_t argb32, uint16_t width,
+                         uint16_t height, const uint8_t *rows, size_t stride);
+void freePicture(xcb_connection_t *c, const ServerPicture &picture);
 
 } // namespace x11render

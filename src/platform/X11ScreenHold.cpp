@@ -4,7 +4,6 @@
 
 #include <xcb/render.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -84,26 +83,12 @@ bool X11ScreenHold::hold(const HeldLook &look)
 
     // The pictures go to the server now, while nothing waits on them; each
     // grab then only blends its part.
-    const size_t limit = size_t(xcb_get_maximum_request_length(m_c)) * 4 - 64;
     for (const HeldLook::Picture &p : look.pictures) {
         const QImage &image = p.image;
-        Uploaded up;
-        up.place = QRect(p.at, image.size());
-        up.pixmap = xcb_generate_id(m_c);
-        xcb_create_pixmap(m_c, 32, up.pixmap, m_screen->root, uint16_t(image.width()), uint16_t(image.height()));
-        const xcb_gcontext_t gc = xcb_generate_id(m_c);
-        xcb_create_gc(m_c, gc, up.pixmap, 0, nullptr);
-        const auto line = size_t(image.bytesPerLine());
-        const int band = int(std::max<size_t>(1, limit / line));
-        for (int y = 0; y < image.height(); y += band) {
-            const int rows = std::min(band, image.height() - y);
-            xcb_put_image(m_c, XCB_IMAGE_FORMAT_Z_PIXMAP, up.pixmap, gc, uint16_t(image.width()), uint16_t(rows), 0,
-                          int16_t(y), 0, 32, uint32_t(line * size_t(rows)), image.constScanLine(y));
-        }
-        xcb_free_gc(m_c, gc);
-        up.picture = xcb_generate_id(m_c);
-        xcb_render_create_picture(m_c, up.picture, up.pixmap, m_argbFormat, 0, nullptr);
-        m_pictures.push_back(up);
+        const x11render::ServerPicture up =
+            x11render::uploadArgb(m_c, m_screen->root, m_argbFormat, uint16_t(image.width()),
+                                  uint16_t(image.height()), image.constBits(), size_t(image.bytesPerLine()));
+        m_pictures.push_back({up, QRect(p.at, image.size())});
     }
     return true;
 }
@@ -123,7 +108,7 @@ void X11ScreenHold::drawOver(const QRect &area)
         const QRect part = p.place & area;
         if (part.isEmpty())
             continue;
-        xcb_render_composite(m_c, XCB_RENDER_PICT_OP_OVER, p.picture, XCB_NONE, m_windowPicture,
+        xcb_render_composite(m_c, XCB_RENDER_PICT_OP_OVER, p.onServer.picture, XCB_NONE, m_windowPicture,
                              int16_t(part.x() - p.place.x()), int16_t(part.y() - p.place.y()), 0, 0,
                              int16_t(part.x()), int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()));
     }
@@ -133,10 +118,8 @@ void X11ScreenHold::release()
 {
     if (!m_window)
         return;
-    for (const Uploaded &p : m_pictures) {
-        xcb_render_free_picture(m_c, p.picture);
-        xcb_free_pixmap(m_c, p.pixmap);
-    }
+    for (const Uploaded &p : m_pictures)
+        x11render::freePicture(m_c, p.onServer);
     m_pictures.clear();
     if (m_windowPicture)
         xcb_render_free_picture(m_c, m_windowPicture);

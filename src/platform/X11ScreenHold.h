@@ -16,6 +16,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include "platform/X11RenderFormats.h"
+
 #include <xcb/xcb.h>
 
 #include <vector>
@@ -59,8 +61,7 @@ private:
     bool compositorRuns();
 
     struct Uploaded {
-        xcb_pixmap_t pixmap = 0;
-        uint32_t picture = 0; // RENDER picture
+        x11render::ServerPicture onServer;
         QRect place;
     };
 

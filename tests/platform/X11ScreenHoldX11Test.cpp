@@ -168,8 +168,9 @@ TEST_F(X11ScreenHoldTest, AHeldScreenIsReadAsItWasAndShowsTheLookOverWhatWasRead
         // A grab not under the look (the permission probe) leaves the screen alone.
         const QImage beforeProbe = shown(outside);
         ASSERT_TRUE(grabber.grab(outside));
-        if (!c.area.intersects(outside))
+        if (!c.area.intersects(outside)) {
             EXPECT_EQ(shown(outside), beforeProbe);
+        }
 
         // Let go: the live screen, with the program's new contents.
         grabber.releaseHold();

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,26 +38,12 @@ std::optional<Picture> rememberedPicture()
 void drawPatch(xcb_connection_t *c, const xcb_screen_t *screen, xcb_render_picture_t target,
                xcb_render_pictformat_t argb, const Patch &patch)
 {
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, 32, pixmap, screen->root, uint16_t(patch.width), uint16_t(patch.height));
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, pixmap, 0, nullptr);
-    const size_t limit = size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    const size_t line = size_t(patch.width) * 4;
-    const uint32_t band = uint32_t(std::max<size_t>(1, limit / line));
-    for (uint32_t y = 0; y < patch.height; y += band) {
-        const uint32_t rows = std::min(band, patch.height - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(patch.width), uint16_t(rows), 0,
-                      int16_t(y), 0, 32, uint32_t(line * rows),
-                      reinterpret_cast<const uint8_t *>(patch.pixels.data() + size_t(y) * patch.width));
-    }
-    xcb_free_gc(c, gc);
-    const xcb_render_picture_t source = xcb_generate_id(c);
-    xcb_render_create_picture(c, source, pixmap, argb, 0, nullptr);
-    xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, source, XCB_NONE, target, 0, 0, 0, 0, int16_t(patch.x),
+    const x11render::ServerPicture source =
+        x11render::uploadArgb(c, screen->root, argb, uint16_t(patch.width), uint16_t(patch.height),
+                              reinterpret_cast<const uint8_t *>(patch.pixels.data()), size_t(patch.width) * 4);
+    xcb_render_composite(c, XCB_RENDER_PICT_OP_OVER, source.picture, XCB_NONE, target, 0, 0, 0, 0, int16_t(patch.x),
                          int16_t(patch.y), uint16_t(patch.width), uint16_t(patch.height));
-    xcb_render_free_picture(c, source);
-    xcb_free_pixmap(c, pixmap);
+    x11render::freePicture(c, source);
 }
 
 } // namespace
