@@ -40,6 +40,8 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/mman.h>
+
 namespace {
 
 // This process's memory (Linux), in kB: the proportional set size, split into
@@ -192,6 +194,28 @@ void paintRootOnce()
     xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &grey);
     xcb_clear_area(c, 0, root, 0, 0, 0, 0);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// How long this machine takes to make a display's worth of fresh memory
+// present, in huge pages on four threads as the grab does: what a capture
+// after an idle release pays before its pixels can land. On a virtual
+// machine whose host took back memory the guest freed a while ago, this
+// is a trap to the host for every 4 kB.
+double freshMemoryMs(size_t bytes)
+{
+    constexpr size_t huge = size_t(2) << 20;
+    const size_t rounded = (bytes + huge - 1) / huge * huge;
+    void *mapping = mmap(nullptr, rounded + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return -1;
+    auto *at = reinterpret_cast<void *>((reinterpret_cast<quintptr>(mapping) + huge - 1) / huge * huge);
+    madvise(at, rounded, MADV_HUGEPAGE);
+    QElapsedTimer t;
+    t.start();
+    MemoryRelease::prefault(at, rounded);
+    const double ms = t.nsecsElapsed() / 1e6;
+    munmap(mapping, rounded + huge);
+    return ms;
 }
 
 // Lets the event loop run for `ms` (deferred deletes, idle releases).
@@ -383,5 +407,14 @@ int main(int argc, char **argv)
                 "alternating) %s, growth %+ld kB (allocated %+ld kB)\n",
                 geometry.width(), geometry.height(), text(afterFirst).constData(), text(afterFifty).constData(),
                 afterFifty.pss - afterFirst.pss, afterFifty.own - afterFirst.own);
+    // A few seconds idle, as before the captures above that found no buffer.
+    QList<double> fresh;
+    for (int i = 0; i < 3; ++i) {
+        settle(3000);
+        fresh << freshMemoryMs(size_t(geometry.width()) * size_t(geometry.height()) * 4);
+    }
+    std::printf("overlay %dx%d: fresh memory for one display's picture made present after a few idle seconds: "
+                "%.1f ms (median of 3; part of every capture that finds no buffer kept)\n",
+                geometry.width(), geometry.height(), median(fresh));
     return 0;
 }
