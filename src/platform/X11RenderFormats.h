@@ -1,6 +1,7 @@
 #pragma once
-// What the X server's pixels look like, for the code that hands it whole
-// pictures (the overlay's server-drawn first frame, the launcher's veil).
+// What the X server's pixels look like, and how whole pictures get there, for
+// the code that hands it pictures (the overlay's server-drawn first frame,
+// the held screen's look, the launcher's veil).
 // Plain C++ over xcb: the launcher links neither Qt nor our libraries.
 #include <xcb/render.h>
 #include <xcb/xcb.h>

@@ -10,13 +10,13 @@
 // Only without a compositor: a compositing manager gives each window a
 // buffer of its own, and one without background shows whatever that held.
 // Used by X11ScreenGrabber on its own connection, under its lock.
+#include "platform/X11RenderFormats.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRect>
-
-#include "platform/X11RenderFormats.h"
 
 #include <xcb/xcb.h>
 

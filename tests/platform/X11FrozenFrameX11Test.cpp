@@ -1,6 +1,7 @@
 // Server-side drawing of a grabbed picture on the test X server: the grabber
 // says which pictures still live in its shared memory, the frozen frame is
-// drawn from there into a mapped window under its veil, and a picture given
+// drawn from there into a mapped window under its veil, small patches land
+// over it pixel for pixel, and a picture given
 // back after the idle release does not linger in the pool beyond what the
 // app keeps while idle.
 #include "platform/X11FrozenFrame.h"
@@ -212,3 +213,39 @@ TEST_F(X11FrozenFrameTest, AFewPixelsComeWithoutASharedBuffer)
 }
 
 } // namespace
+
+// Patches land pixel for pixel where they belong, also one whose rows are
+// padded past its width (a view into a larger picture).
+TEST_F(X11FrozenFrameTest, PatchesLandPixelForPixelWhateverTheirRowPadding)
+{
+    auto &grabber = platform::X11ScreenGrabber::shared();
+    const QRect frame(120, 140, 160, 120);
+    QWindow window;
+    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    window.setGeometry(frame);
+    window.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return window.isExposed(); }));
+
+    // Every pixel differs from its neighbours, so a row read at the wrong
+    // stride or a band put at the wrong height shows.
+    QImage big(48, 30, QImage::Format_RGB32);
+    for (int y = 0; y < big.height(); ++y) {
+        for (int x = 0; x < big.width(); ++x)
+            big.setPixel(x, y, qRgb(x * 5, y * 8, (x + y) * 3));
+    }
+    const QImage padded(big.constBits(), 40, 30, big.bytesPerLine(), QImage::Format_RGB32);
+    ASSERT_GT(padded.bytesPerLine(), padded.width() * 4);
+    QImage tight(20, 10, QImage::Format_RGB32);
+    tight.fill(qRgb(250, 10, 120));
+    ASSERT_TRUE(X11FrozenFrame::drawPatches(&window, {{padded, QPoint(10, 12)}, {tight, QPoint(100, 70)}}));
+
+    QImage shown;
+    testsupport::waitUntil([&] {
+        const std::optional<QImage> now = grabber.grab(frame);
+        shown = now ? now->convertToFormat(QImage::Format_RGB32) : QImage();
+        return !shown.isNull() && shown.copy(100, 70, 20, 10) == tight;
+    });
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.copy(10, 12, 40, 30), padded.copy());
+    EXPECT_EQ(shown.copy(100, 70, 20, 10), tight);
+}
