@@ -74,6 +74,13 @@ protected:
         if (!testsupport::haveX11() || !platform::X11ScreenGrabber::shared().usesShm())
             GTEST_SKIP() << "needs the test X server with shared memory";
     }
+
+    // A window nobody paints: whatever shows in it is the server's drawing.
+    static void makeBare(QWindow &window, const QRect &frame)
+    {
+        window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        window.setGeometry(frame);
+    }
 };
 
 TEST_F(X11FrozenFrameTest, SharedPixelsNameOnlyPicturesStillInTheGrabbersMemory)
@@ -99,10 +106,8 @@ TEST_F(X11FrozenFrameTest, DrawsTheGrabUnderItsVeilIntoAMappedWindow)
 {
     auto &grabber = platform::X11ScreenGrabber::shared();
     const QRect frame(120, 140, 160, 120);
-    // A window nobody paints: whatever shows in it is the server's drawing.
     QWindow window;
-    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    window.setGeometry(frame);
+    makeBare(window, frame);
     const QColor veil(13, 14, 23, 158);
     std::optional<QImage> picture = grabber.grab(QRect(QPoint(400, 300), frame.size()));
     ASSERT_TRUE(picture);
@@ -221,8 +226,7 @@ TEST_F(X11FrozenFrameTest, PatchesLandPixelForPixelWhateverTheirRowPadding)
     auto &grabber = platform::X11ScreenGrabber::shared();
     const QRect frame(120, 140, 160, 120);
     QWindow window;
-    window.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    window.setGeometry(frame);
+    makeBare(window, frame);
     window.show();
     ASSERT_TRUE(testsupport::waitUntil([&] { return window.isExposed(); }));
 
