@@ -40,8 +40,6 @@
 
 #include <xcb/xcb.h>
 
-#include <sys/mman.h>
-
 namespace {
 
 // This process's memory (Linux), in kB: the proportional set size, split into
@@ -203,18 +201,14 @@ void paintRootOnce()
 // is a trap to the host for every 4 kB.
 double freshMemoryMs(size_t bytes)
 {
-    constexpr size_t huge = size_t(2) << 20;
-    const size_t rounded = (bytes + huge - 1) / huge * huge;
-    void *mapping = mmap(nullptr, rounded + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
+    const MemoryRelease::HugeMapping memory = MemoryRelease::mapHuge(bytes);
+    if (!memory.bits)
         return -1;
-    auto *at = reinterpret_cast<void *>((reinterpret_cast<quintptr>(mapping) + huge - 1) / huge * huge);
-    madvise(at, rounded, MADV_HUGEPAGE);
     QElapsedTimer t;
     t.start();
-    MemoryRelease::prefault(at, rounded);
+    MemoryRelease::prefault(memory.bits, memory.size);
     const double ms = t.nsecsElapsed() / 1e6;
-    munmap(mapping, rounded + huge);
+    MemoryRelease::unmapHuge(memory);
     return ms;
 }
 

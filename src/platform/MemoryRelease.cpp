@@ -58,6 +58,31 @@ void MemoryRelease::prefault(void *address, size_t bytes)
 #endif
 }
 
+MemoryRelease::HugeMapping MemoryRelease::mapHuge(size_t bytes)
+{
+    constexpr size_t huge = size_t(2) << 20;
+    HugeMapping m;
+    const size_t rounded = (bytes + huge - 1) / huge * huge;
+    // One huge page more, to start the buffer on a huge page's boundary.
+    void *mapping = mmap(nullptr, rounded + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED)
+        return m;
+    m.mapping = mapping;
+    m.mappingSize = rounded + huge;
+    m.bits = reinterpret_cast<unsigned char *>((reinterpret_cast<uintptr_t>(mapping) + huge - 1) / huge * huge);
+    m.size = rounded;
+#ifdef MADV_HUGEPAGE
+    madvise(m.bits, rounded, MADV_HUGEPAGE);
+#endif
+    return m;
+}
+
+void MemoryRelease::unmapHuge(const HugeMapping &memory)
+{
+    if (memory.mapping)
+        munmap(memory.mapping, memory.mappingSize);
+}
+
 void MemoryRelease::releaseFreedMemory()
 {
 #if defined(__GLIBC__)

@@ -86,34 +86,25 @@ void makeOpaque(uchar *bits, qsizetype pixels)
 }
 
 // Memory of our own for a picture read over the socket, in huge pages where
-// the kernel has them: a fresh buffer in small pages costs a fault for each
-// 4 kB on first touch (8100 for a 4K display), in huge pages sixteen. Memory
-// the app gave back a while ago may have gone back to a virtual machine's
-// host, which then pays for each page again on first touch: a few threads
-// make the pages present meanwhile, while the grab's strips arrive.
+// the kernel has them. Memory the app gave back a while ago may have gone
+// back to a virtual machine's host, which then pays for each page again on
+// first touch: a few threads make the pages present meanwhile, while the
+// grab's strips arrive.
 struct HugeBuffer {
-    void *mapping = nullptr;
-    size_t mappingSize = 0;
-    uchar *bits = nullptr;
+    MemoryRelease::HugeMapping memory;
     std::thread populating;
 
     static HugeBuffer *make(size_t bytes)
     {
-        constexpr size_t huge = size_t(2) << 20;
-        const size_t rounded = (bytes + huge - 1) / huge * huge;
-        auto *b = new HugeBuffer;
-        b->mappingSize = rounded + huge;
-        b->mapping = mmap(nullptr, b->mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (b->mapping == MAP_FAILED) {
-            delete b;
+        MemoryRelease::HugeMapping memory = MemoryRelease::mapHuge(bytes);
+        if (!memory.bits)
             return nullptr;
-        }
-        const auto at = (reinterpret_cast<quintptr>(b->mapping) + huge - 1) / huge * huge;
-        b->bits = reinterpret_cast<uchar *>(at);
-        madvise(b->bits, rounded, MADV_HUGEPAGE);
-        b->populating = std::thread(&MemoryRelease::prefault, b->bits, rounded);
+        auto *b = new HugeBuffer{memory, {}};
+        b->populating = std::thread(&MemoryRelease::prefault, memory.bits, memory.size);
         return b;
     }
+
+    uchar *bits() const { return memory.bits; }
 
     void waitUntilPresent()
     {
@@ -125,7 +116,7 @@ struct HugeBuffer {
     {
         auto *b = static_cast<HugeBuffer *>(info);
         b->waitUntilPresent();
-        munmap(b->mapping, b->mappingSize);
+        MemoryRelease::unmapHuge(b->memory);
         delete b;
     }
 };
@@ -283,7 +274,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
             xcb_get_image_reply_t *reply = xcb_get_image_reply(c, asked[size_t(got)], &err);
             const bool whole = reply && size_t(xcb_get_image_data_length(reply)) >= line * size_t(rows);
             if (whole)
-                copyOpaque(reinterpret_cast<quint32 *>(buffer->bits + line * size_t(y)),
+                copyOpaque(reinterpret_cast<quint32 *>(buffer->bits() + line * size_t(y)),
                            reinterpret_cast<const quint32 *>(xcb_get_image_data(reply)), qsizetype(w) * rows);
             free(reply);
             if (!whole) {
@@ -295,7 +286,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
                 return std::nullopt;
             }
         }
-        return QImage(buffer->bits, w, h, qsizetype(line), QImage::Format_ARGB32_Premultiplied, &HugeBuffer::release,
+        return QImage(buffer->bits(), w, h, qsizetype(line), QImage::Format_ARGB32_Premultiplied, &HugeBuffer::release,
                       buffer);
     }
 
