@@ -3,6 +3,7 @@
 #include "platform/LaunchVeil.h"
 #include "platform/MemoryRelease.h"
 #include "platform/X11Connection.h"
+#include "platform/X11SharedMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -199,10 +200,9 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
         if (!formatOk)
             formatProblem = QStringLiteral("unsupported X11 pixel format (depth %1)").arg(screen->root_depth);
 
-        xcb_shm_query_version_reply_t *shm = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
-        shmAvailable = shm != nullptr;
-        shmFd = shm && (shm->major_version > 1 || (shm->major_version == 1 && shm->minor_version >= 2));
-        free(shm);
+        const x11shm::Support shm = x11shm::query(c);
+        shmAvailable = shm.present;
+        shmFd = shm.fd;
 
         xcb_randr_query_version_reply_t *rr =
             xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
@@ -337,25 +337,10 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
     // them, where a System V segment costs the server one fault per page.
     std::optional<Segment> attachMemoryFile(size_t bytes)
     {
-        const int fd = memfd_create("quorvel-grab", MFD_CLOEXEC);
-        if (fd < 0)
+        const std::optional<x11shm::MemoryFile> m = x11shm::attachMemoryFile(c, bytes, "quorvel-grab");
+        if (!m)
             return std::nullopt;
-        void *addr = ftruncate(fd, off_t(bytes)) == 0
-                         ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                         : MAP_FAILED;
-        if (addr == MAP_FAILED) {
-            close(fd);
-            return std::nullopt;
-        }
-        const Segment s{xcb_generate_id(c), static_cast<uchar *>(addr), bytes, true};
-        // xcb closes the descriptor once it is sent; the server keeps its own.
-        xcb_generic_error_t *err = xcb_request_check(c, xcb_shm_attach_fd_checked(c, s.seg, fd, 0));
-        if (err) {
-            free(err);
-            munmap(addr, bytes);
-            return std::nullopt;
-        }
-        return s;
+        return Segment{m->seg, m->addr, m->size, true};
     }
 
     std::optional<Segment> attachSystemV(size_t bytes)
@@ -381,26 +366,10 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
         return s;
     }
 
-    // The server's first touch of a page of its new mapping would otherwise
-    // be the grab's write, one fault per page (a whole display at 4K is
-    // 8100 of them, tens of milliseconds). A read maps the present pages
-    // around it too, writable, so the server first reads one pixel in each
-    // 64 kB: the segment seen as rows of that length, one pixel column of
-    // it put into a small pixmap. Queued ahead of the grab; nothing waits.
     void primeServerMapping(const Segment &s)
     {
-        constexpr size_t rowPixels = 16384;
-        const size_t rows = s.size / (rowPixels * 4);
-        if (!formatOk || rows == 0 || rows > 0xffff)
-            return;
-        const xcb_pixmap_t pixmap = xcb_generate_id(c);
-        xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, 1, uint16_t(rows));
-        const xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, pixmap, 0, nullptr);
-        xcb_shm_put_image(c, pixmap, gc, uint16_t(rowPixels), uint16_t(rows), 0, 0, 1, uint16_t(rows), 0, 0,
-                          screen->root_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, s.seg, 0);
-        xcb_free_gc(c, gc);
-        xcb_free_pixmap(c, pixmap);
+        if (formatOk)
+            x11shm::primeServerMapping(c, screen, s.seg, s.size);
     }
 
     size_t pooledBytes() const

@@ -1,12 +1,15 @@
 #include "app/launcher/LaunchVeilWindow.h"
 
 #include "platform/LaunchVeilPicture.h"
+#include "platform/MemoryRelease.h"
 #include "platform/X11RenderFormats.h"
+#include "platform/X11SharedMemory.h"
 
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -46,6 +49,34 @@ void drawPatch(xcb_connection_t *c, const xcb_screen_t *screen, xcb_render_pictu
     x11render::freePicture(c, source);
 }
 
+// A pixmap the size of the screen, for the frozen copy. The server's own
+// memory for it is fresh at a cold start, and it faults that in page by page
+// on its one thread as the copy lands (about 100 ms for a 4K display). Over a
+// memory file of ours, the pages are made present beforehand on a few
+// threads here, and the server's mapping of them set up sixteen pages a
+// fault: the copy then takes a half to two thirds of that. The file lives
+// on in the server, with the pixmap, after this process becomes the app.
+xcb_pixmap_t screenSizedPixmap(xcb_connection_t *c, const xcb_screen_t *screen)
+{
+    const uint16_t w = screen->width_in_pixels;
+    const uint16_t h = screen->height_in_pixels;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    const x11shm::Support shm = x11shm::query(c);
+    if (shm.fd && shm.pixmaps) {
+        const size_t bytes = size_t(w) * h * 4;
+        if (const std::optional<x11shm::MemoryFile> memory = x11shm::attachMemoryFile(c, bytes, "quorvel-launch-veil")) {
+            MemoryRelease::prefault(memory->addr, memory->size);
+            x11shm::primeServerMapping(c, screen, memory->seg, memory->size);
+            xcb_shm_create_pixmap(c, pixmap, screen->root, w, h, screen->root_depth, memory->seg, 0);
+            // Ours is not needed: the server keeps its own mapping.
+            munmap(memory->addr, memory->size);
+            return pixmap;
+        }
+    }
+    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, w, h);
+    return pixmap;
+}
+
 } // namespace
 
 std::optional<std::string> showVeil()
@@ -75,8 +106,7 @@ std::optional<std::string> showVeil()
     const uint16_t h = screen->height_in_pixels;
 
     // The screen as it is now, kept on the server: what the capture is of.
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, w, h);
+    const xcb_pixmap_t pixmap = screenSizedPixmap(c, screen);
     const xcb_gcontext_t copyGc = xcb_generate_id(c);
     const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
     xcb_create_gc(c, copyGc, pixmap, XCB_GC_SUBWINDOW_MODE, &inferiors);
