@@ -13,6 +13,10 @@
 #include <QThread>
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 // The `quorvel` command, as users start it.
@@ -36,6 +40,34 @@ QString run(const QString &program, const QStringList &args)
     if (!err.isEmpty())
         qWarning().noquote() << program << args.join(QLatin1Char(' ')) << ":" << err;
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The test desktop's X server: the peer of a socket connected to it.
+pid_t xServerPid()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray number = display.mid(display.indexOf(':') + 1).split('.').first();
+    const QByteArray path = "/tmp/.X11-unix/X" + number;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return known ? peer.pid : 0;
+}
+
+// How many of the X server's mappings are of memory files named `name`.
+int serverMappingsOf(pid_t server, const QByteArray &name)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(server));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    return int(maps.readAll().count("/memfd:" + name + " "));
 }
 
 // One app process with folders of its own.
@@ -283,10 +315,18 @@ TEST(AppEndToEnd, ColdStartFreezesTheScreenAtTheLink)
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("150"), QStringLiteral("150")});
     app.start({QStringLiteral("quorvel://capture?mode=region")});
     ASSERT_TRUE(testsupport::waitUntil([&] { return !veilWindows().isEmpty(); }, 10000)) << app.log().toStdString();
+    // The frozen copy lives in a memory file of the launcher's, mapped by
+    // the server.
+    const pid_t server = xServerPid();
+    ASSERT_GT(server, 0);
+    EXPECT_EQ(serverMappingsOf(server, "quorvel-launch-veil"), 1);
     // The screen changes under the veil; the capture must not see it.
     run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#c03020")});
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Selection overlay presented"))) << app.log().toStdString();
     EXPECT_TRUE(testsupport::waitUntil([&] { return veilWindows().isEmpty(); }, 10000));
+    // Once the launcher's window is gone, so is the screen-sized copy: the
+    // server keeps nothing of it.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return serverMappingsOf(server, "quorvel-launch-veil") == 0; }, 2000));
 
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("200"),
                                     QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),

@@ -67,10 +67,15 @@ xcb_pixmap_t screenSizedPixmap(xcb_connection_t *c, const xcb_screen_t *screen)
         if (const std::optional<x11shm::MemoryFile> memory = x11shm::attachMemoryFile(c, bytes, "quorvel-launch-veil")) {
             MemoryRelease::prefault(memory->addr, memory->size);
             x11shm::primeServerMapping(c, screen, memory->seg, memory->size);
-            xcb_shm_create_pixmap(c, pixmap, screen->root, w, h, screen->root_depth, memory->seg, 0);
+            xcb_generic_error_t *err = xcb_request_check(
+                c, xcb_shm_create_pixmap_checked(c, pixmap, screen->root, w, h, screen->root_depth, memory->seg, 0));
             // Ours is not needed: the server keeps its own mapping.
             munmap(memory->addr, memory->size);
-            return pixmap;
+            if (!err)
+                return pixmap;
+            // Refused after all: a pixmap of the server's own.
+            std::free(err);
+            xcb_shm_detach(c, memory->seg);
         }
     }
     xcb_create_pixmap(c, screen->root_depth, pixmap, screen->root, w, h);
@@ -111,17 +116,21 @@ std::optional<std::string> showVeil()
     const uint32_t inferiors = XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS;
     xcb_create_gc(c, copyGc, pixmap, XCB_GC_SUBWINDOW_MODE, &inferiors);
     xcb_copy_area(c, screen->root, pixmap, copyGc, 0, 0, 0, 0, w, h);
-    xcb_free_gc(c, copyGc);
 
     // Over every window, never managed or focused, showing that copy; input
-    // goes nowhere until the app's overlay is up over it.
+    // goes nowhere until the app's overlay is up over it. The copy is drawn
+    // into it rather than made its background: the server keeps the last
+    // background it painted from a pixmap referenced, and with it the whole
+    // screen-sized pixmap, long after this connection closed.
     const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t values[] = {pixmap, 1};
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 1};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values);
     static const char name[] = "quorvel-launch-veil";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
     xcb_map_window(c, window);
+    xcb_copy_area(c, pixmap, window, copyGc, 0, 0, 0, 0, w, h);
+    xcb_free_gc(c, copyGc);
 
     const xcb_render_picture_t target = xcb_generate_id(c);
     xcb_render_create_picture(c, target, window, formats.ofVisual, 0, nullptr);
