@@ -21,6 +21,7 @@
 #include "editor/KeyableOverlayWindow.h"
 #include "editor/SelectionOverlayController.h"
 #include "ocr/TextRecognizer.h"
+#include "platform/FreshMemory.h"
 #include "platform/MemoryRelease.h"
 #include "platform/X11Connection.h"
 #include "platform/X11ScreenGrabber.h"
@@ -201,14 +202,14 @@ void paintRootOnce()
 // is a trap to the host for every 4 kB.
 double freshMemoryMs(size_t bytes)
 {
-    const MemoryRelease::HugeMapping memory = MemoryRelease::mapHuge(bytes);
+    const FreshMemory::HugeMapping memory = FreshMemory::mapHuge(bytes);
     if (!memory.bits)
         return -1;
     QElapsedTimer t;
     t.start();
-    MemoryRelease::prefault(memory.bits, memory.size);
+    FreshMemory::prefault(memory.bits, memory.size);
     const double ms = t.nsecsElapsed() / 1e6;
-    MemoryRelease::unmapHuge(memory);
+    FreshMemory::unmapHuge(memory);
     return ms;
 }
 

@@ -1,6 +1,6 @@
 #include "editor/KeyableOverlayWindow.h"
 
-#include "platform/MemoryRelease.h"
+#include "platform/FreshMemory.h"
 #include "platform/X11Windows.h"
 
 #include <QBackingStore>
@@ -86,7 +86,7 @@ void KeyableOverlayWindow::prepareSurface()
         return;
     // Read only: the store's pixels are the window system's, never detached.
     const auto *image = static_cast<const QImage *>(device);
-    MemoryRelease::prefault(const_cast<uchar *>(image->constBits()), size_t(image->sizeInBytes()));
+    FreshMemory::prefault(const_cast<uchar *>(image->constBits()), size_t(image->sizeInBytes()));
 }
 
 void KeyableOverlayWindow::releaseSurface()

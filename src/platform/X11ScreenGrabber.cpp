@@ -1,7 +1,7 @@
 #include "platform/X11ScreenGrabber.h"
 
 #include "platform/LaunchVeil.h"
-#include "platform/MemoryRelease.h"
+#include "platform/FreshMemory.h"
 #include "platform/X11Connection.h"
 #include "platform/X11SharedMemory.h"
 
@@ -92,16 +92,16 @@ void makeOpaque(uchar *bits, qsizetype pixels)
 // first touch: a few threads make the pages present meanwhile, while the
 // grab's strips arrive.
 struct HugeBuffer {
-    MemoryRelease::HugeMapping memory;
+    FreshMemory::HugeMapping memory;
     std::thread populating;
 
     static HugeBuffer *make(size_t bytes)
     {
-        MemoryRelease::HugeMapping memory = MemoryRelease::mapHuge(bytes);
+        FreshMemory::HugeMapping memory = FreshMemory::mapHuge(bytes);
         if (!memory.bits)
             return nullptr;
         auto *b = new HugeBuffer{memory, {}};
-        b->populating = std::thread(&MemoryRelease::prefault, memory.bits, memory.size);
+        b->populating = std::thread(&FreshMemory::prefault, memory.bits, memory.size);
         return b;
     }
 
@@ -117,7 +117,7 @@ struct HugeBuffer {
     {
         auto *b = static_cast<HugeBuffer *>(info);
         b->waitUntilPresent();
-        MemoryRelease::unmapHuge(b->memory);
+        FreshMemory::unmapHuge(b->memory);
         delete b;
     }
 };
@@ -323,7 +323,7 @@ struct X11ScreenGrabber::Impl : std::enable_shared_from_this<X11ScreenGrabber::I
         // A fresh segment has no pages yet: made present in one go here,
         // rather than one fault at a time while the server writes the grab
         // and we read it.
-        MemoryRelease::prefault(s->addr, s->size);
+        FreshMemory::prefault(s->addr, s->size);
         const qint64 prefaulted = t.nsecsElapsed();
         if (s->memfd)
             primeServerMapping(*s);

@@ -34,7 +34,7 @@ std::optional<MemoryFile> attachMemoryFile(xcb_connection_t *c, size_t bytes, co
 // them, tens of milliseconds on the server's one thread). A read maps the
 // present pages around it too, writable, so this has the server read one
 // pixel in each 64 kB first. For a segment whose pages are present here;
-// queued, nothing waits. Needs 32-bit pixels at `depth`.
+// queued, nothing waits. Needs 32-bit pixels at the root window's depth.
 void primeServerMapping(xcb_connection_t *c, const xcb_screen_t *screen, xcb_shm_seg_t seg, size_t bytes);
 
 } // namespace x11shm

@@ -1,6 +1,8 @@
 // What an idle app gives back of its mapped files, and what it must keep.
 #include "platform/MemoryRelease.h"
 
+#include "support/ResidentMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryFile>
@@ -15,28 +17,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+using testsupport::residentKb;
 
-// The resident kilobytes of the mapping that holds `address`.
-long residentKb(const void *address)
-{
-    const auto at = reinterpret_cast<unsigned long>(address);
-    FILE *smaps = std::fopen("/proc/self/smaps", "re");
-    if (!smaps)
-        return -1;
-    char line[4096];
-    bool inside = false;
-    long kb = -1;
-    while (std::fgets(line, sizeof line, smaps)) {
-        unsigned long start = 0, end = 0;
-        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2)
-            inside = start <= at && at < end;
-        else if (inside && std::sscanf(line, "Rss: %ld kB", &kb) == 1)
-            break;
-    }
-    std::fclose(smaps);
-    return kb;
-}
+namespace {
 
 // Which pages of [address, address + bytes) this process has mapped in.
 std::vector<bool> presentPages(const void *address, size_t bytes)
@@ -112,28 +95,6 @@ TEST(MemoryRelease, IdleReleaseDropsReadFilePagesAndKeepsWrittenOnes)
     munmap(const_cast<char *>(read), size);
     munmap(relocated, size);
     munmap(writable, size);
-}
-
-TEST(MemoryRelease, PrefaultMakesEveryPageOfTheBufferPresent)
-{
-    // Sizes around the point where the work is split among threads, and an
-    // unaligned start, as a picture inside a larger block has.
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    for (const size_t bytes : {page, size_t(5u << 20) + 17, size_t(16u << 20), size_t(33u << 20) + 4099}) {
-        // Shared memory, as the buffers the X server reads are; a mapping
-        // of its own, so no neighbour's pages are counted with it.
-        const size_t mapped = bytes + 2 * page;
-        const int fd = memfd_create("prefault-test", MFD_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t(mapped)), 0);
-        auto *block = static_cast<char *>(mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-        close(fd);
-        ASSERT_NE(block, MAP_FAILED);
-        MemoryRelease::prefault(block + 123, bytes);
-        const long expected = long((123 + bytes + page - 1) / page * page / 1024);
-        EXPECT_EQ(residentKb(block), expected) << bytes << " bytes";
-        munmap(block, mapped);
-    }
 }
 
 TEST(MemoryRelease, ACaptureAfterAnIdleReleaseGetsBackThePagesThatWereInUse)

@@ -1,7 +1,7 @@
 #include "app/launcher/LaunchVeilWindow.h"
 
 #include "platform/LaunchVeilPicture.h"
-#include "platform/MemoryRelease.h"
+#include "platform/FreshMemory.h"
 #include "platform/X11RenderFormats.h"
 #include "platform/X11SharedMemory.h"
 
@@ -65,7 +65,7 @@ xcb_pixmap_t screenSizedPixmap(xcb_connection_t *c, const xcb_screen_t *screen)
     if (shm.fd && shm.pixmaps) {
         const size_t bytes = size_t(w) * h * 4;
         if (const std::optional<x11shm::MemoryFile> memory = x11shm::attachMemoryFile(c, bytes, "quorvel-launch-veil")) {
-            MemoryRelease::prefault(memory->addr, memory->size);
+            FreshMemory::prefault(memory->addr, memory->size);
             x11shm::primeServerMapping(c, screen, memory->seg, memory->size);
             xcb_generic_error_t *err = xcb_request_check(
                 c, xcb_shm_create_pixmap_checked(c, pixmap, screen->root, w, h, screen->root_depth, memory->seg, 0));
